@@ -1,0 +1,47 @@
+#include "engine/PathHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString DirectoryOf(const QString &path)
+{
+    if (path.size() < 2)
+        return {};
+    const qsizetype slash = path.lastIndexOf(u'/', path.size() - 2);
+    return slash > 0 ? path.left(slash) : QString();
+}
+
+QString FileNameOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.mid(slash + 1) : QString();
+}
+
+bool FileExists(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink())
+        return true;
+    const QString pattern = info.fileName();
+    if (!pattern.contains(u'*') && !pattern.contains(u'?') && !pattern.contains(u'['))
+        return false;
+    const QDir folder = info.dir();
+    return !folder.entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
+
+int RemoveFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return 1;
+    QDir(path).removeRecursively();
+    return 0;
+}
+
+QStringList SplitList(const QString &text, QChar separator)
+{
+    QStringList pieces = text.split(separator);
+    if (text.isEmpty() || text.endsWith(separator))
+        pieces.removeLast();
+    return pieces;
+}

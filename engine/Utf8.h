@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// UTF-8 bytes up to the first NUL as UTF-16; nothing when the bytes are not valid UTF-8.
+std::optional<QString> Utf8ToWide(QByteArrayView bytes);
+// UTF-16 text as UTF-8 bytes.
+QByteArray WideToUtf8(const QString &text);
