@@ -106,10 +106,12 @@ void BatchConverter::OnItemState(int index, ItemState state)
     const QByteArray source = Local(item.sourcePath);
     switch (state) {
     case ItemState::Converting:
-        if (!progressBar)
+        if (progressBar)
+            ShowProgress(index);
+        else
             std::fprintf(err, "Converting %s\n", source.constData());
-        ShowProgress(index);
-        break;
+        std::fflush(err);
+        return;
     case ItemState::Progress:
         ShowProgress(index);
         break;

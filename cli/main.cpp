@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,7 +39,8 @@ const char kHelp[] =
     "  Failed: SOURCE: REASON\n"
     "  Stopped: SOURCE: REASON\n"
     "While converting, a progress bar is shown on standard error when it is a\n"
-    "terminal, and plain progress lines otherwise.\n"
+    "terminal, and plain progress lines otherwise. The converter tools' own output\n"
+    "is shown with QT_LOGGING_RULES=quillfold.tools.debug=true.\n"
     "\n"
     "Ctrl-C stops the batch: the book being converted is stopped, the files not yet\n"
     "reached are reported as Stopped, and existing EPUBs are left untouched.\n"
@@ -121,6 +123,15 @@ int main(int argc, char *argv[])
         return UsageError(QStringLiteral("no file to convert"));
 
     InstallInterruptHandler();
-    BatchConverter converter(settings, stdout, stderr);
+    // The converter tools write their chatter to the standard output they
+    // inherit; the lines of this program keep the real one to themselves.
+    std::FILE *results = fdopen(dup(STDOUT_FILENO), "w");
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (!results || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
+        std::fprintf(stderr, "quillfold-convert: cannot set up the standard output\n");
+        return kSomeNotFinished;
+    }
+    close(nowhere);
+    BatchConverter converter(settings, results, stderr);
     return converter.Run(files, stopRequested) ? kAllFinished : kSomeNotFinished;
 }

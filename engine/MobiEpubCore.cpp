@@ -1,12 +1,7 @@
 #include "engine/MobiEpubCore.h"
 
-#include "engine/ImagePass.h"
-#include "engine/MetaData.h"
 #include "engine/PathHelpers.h"
-#include "engine/ToolRunner.h"
-#include "epub/OpfWriter.h"
-#include "epub/TemplateFiles.h"
-#include "html/HtmlSplitter.h"
+#include "engine/Workspace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -82,18 +77,12 @@ MobiEpubCore::~MobiEpubCore()
 
 bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
 {
-    options = std::make_unique<ConversionOptions>(sourcePath, outputPath);
-    for (LineRule *rule : {options->topRule.get(), options->bottomRule.get()}) {
-        if (rule)
-            rule->pattern = NormalisePattern(rule->pattern);
-    }
-
     Names names;
     names.source = sourcePath;
     names.output = outputPath;
     names.mobiStem = WorkspacePath(QStringLiteral("tmpmobi"));
     names.sourceCopy = names.mobiStem + QStringLiteral(".mobi");
-    names.htmlFolder = names.mobiStem + QStringLiteral("_html");
+    names.htmlFolder = WorkspacePath(QStringLiteral("html"));
     names.convertedPage = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".html");
     names.pdf = names.mobiStem + QStringLiteral(".pdf");
     names.packageFolder = WorkspacePath(QStringLiteral("tmppdf"));
@@ -138,7 +127,7 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     QString renderedPage;
     {
         StageTimer timer("images");
-        renderedPage = NormaliseImages(names.convertedPage);
+        return Fail(QStringLiteral("%1 failed: this build has no image pass yet").arg(kImageStage));
     }
     if (!FileExists(renderedPage))
         return Fail(QStringLiteral("%1 failed: the converted page cannot be read").arg(kImageStage));
@@ -176,50 +165,9 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     return true;
 }
 
-bool MobiEpubCore::AssemblePackage(const Names &names)
+bool MobiEpubCore::AssemblePackage(const Names &)
 {
-    options->splitInput = names.pageFile;
-    const QString contentFolder = QFileInfo(options->splitInput).isDir()
-                                      ? options->splitInput
-                                      : DirectoryOf(options->splitInput);
-    {
-        StageTimer timer("split");
-        HtmlSplitter splitter;
-        splitter.Split(*options);
-    }
-    MetaData metaData;
-    {
-        StageTimer timer("metadata");
-        metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
-    }
-    const QString packageFolder = DirectoryOf(contentFolder);
-    Placeholders placeholders = MakePlaceholders(metaData);
-    MakeCoverEntry(placeholders, contentFolder);
-    {
-        StageTimer timer("templates");
-        TemplateFiles templateFiles;
-        CopyTemplates(placeholders, templateFiles, contentFolder, names.bookName);
-    }
-    {
-        StageTimer timer("opf");
-        WriteOpfMetadata(placeholders, metaData, contentFolder);
-    }
-    QFile::remove(names.pageFile);
-    if (!StillRunning(kPackageStage))
-        return false;
-
-    const QStringList members = {packageFolder + QStringLiteral("/OEBPS"),
-                                 packageFolder + QStringLiteral("/META-INF"),
-                                 packageFolder + QStringLiteral("/mimetype")};
-    {
-        StageTimer timer("archive");
-        if (!RunStageTool(kArchiveStage, ToolPath(QStringLiteral("7z")), QStringLiteral("a \"-tzip\" "),
-                          names.archive, members))
-            return false;
-    }
-    if (!FileExists(names.archive))
-        return ToolFailed(kArchiveStage, QStringLiteral("no archive was written"));
-    return true;
+    return Fail(QStringLiteral("%1 failed: this build cannot assemble EPUB books yet").arg(kPackageStage));
 }
 
 bool MobiEpubCore::PublishArchive(const Names &names)
@@ -262,9 +210,8 @@ bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const
     const bool ran = RunTool(tool, extra, input, outputs, workingFolder);
     if (!StillRunning(stage))
         return false;
-    if (!ran)
-        return Fail(QStringLiteral("%1 failed: %2 could not be started").arg(stage, FileNameOf(tool)));
-    return true;
+    // A tool that cannot be started has given its reason already.
+    return ran;
 }
 
 bool MobiEpubCore::StillRunning(const QString &stage)
