@@ -42,12 +42,21 @@ private:
     QElapsedTimer timer;
 };
 
-// The source's file name without its extension; the whole name when it has no dot.
+// The name the converter gives the book's pages and pictures inside the
+// package: the source's file name without its extension (the whole name when
+// it has no dot). Characters that a package may not hold in a file name or
+// that would have to be escaped in its links ('"', '%', '?', ':' ...) become
+// "_"; letters of every script, digits, blanks, "-", "_" and "." stay.
 QString BookNameOf(const QString &sourcePath)
 {
     const QString name = FileNameOf(sourcePath);
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+    QString bookName = dot < 0 ? name : name.left(dot);
+    for (QChar &c : bookName) {
+        if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
+            c = u'_';
+    }
+    return bookName.isEmpty() ? QStringLiteral("book") : bookName;
 }
 
 } // namespace
