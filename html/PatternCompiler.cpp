@@ -5,6 +5,8 @@
 // attempt one character further (Advance) or, for a pattern anchored with
 // «^», ends the run (Fail). Each construct leaves a Call behind where it has
 // an alternative; backtracking pops that address and runs the alternative.
+// Every choice point saves the position it must restore; lazy loops too, so
+// that a continuation which failed part-way never moves the loop forward.
 // Slots are numbered in the order they are emitted, so the two copies of the
 // body of «x+» (x, then «x*») use separate slots but the same capture groups.
 //
@@ -265,8 +267,10 @@ void PatternCompiler::EmitRepeat(const PatternNode &node)
         EmitLazyLoop(body);
         break;
     case Node::Quantifier::LazyOptional: {
-        // Call End; X; End: the continuation first, the atom on backtracking.
+        // PushPos; Call End; PopPos; X; End: the continuation first, the atom on backtracking.
+        Add(Opcode::PushPos);
         const int call = Add(Opcode::Call);
+        Add(Opcode::PopPos);
         Emit(body);
         PatchToHere(call);
         break;
@@ -295,11 +299,16 @@ void PatternCompiler::EmitGreedy(const PatternNode &body, bool loop)
     PatchToHere(jumpEnd);
 }
 
-// L0: Call End; X; Jump L0; End:   the continuation is tried before each turn.
+// L0: PushPos; Call End; PopPos; X; Jump L0; End:   the continuation is tried
+// before each turn. The position is saved with the choice point because a
+// continuation that fails part-way has moved it, and the next turn of the atom
+// must start where the loop stood, or «[^<]*?<br>» would run across tags.
 void PatternCompiler::EmitLazyLoop(const PatternNode &body)
 {
-    const int top = Add(Opcode::Call);
+    const int top = Add(Opcode::PushPos);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::PopPos);
     Emit(body);
     Add(Opcode::Jump, top);
-    PatchToHere(top);
+    PatchToHere(call);
 }

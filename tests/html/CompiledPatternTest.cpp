@@ -46,6 +46,11 @@ const MatchCase MatchCases[] = {
     {u"a+", u"aaa", false, 0, 3},
     {u"a+?", u"aaa", false, 0, 1},
     {u"a*?b", u"aab", false, 0, 3},
+    // A continuation that fails part-way leaves the lazy loop where it stood.
+    {u"a*?ab", u"aab", false, 0, 3},
+    {u"a??ab", u"aab", false, 0, 3},
+    {u"[^<]*?<br>", u"a<i>b<br>", false, 2, 9},
+    {u"x(.|\n)*?yz", u"xyyz", false, 0, 4},
     {u"a?", u"b", false, 0, 0},
     {u"a??b", u"ab", false, 0, 2},
     {u"a**", u"aa*", false, 0, 3},
