@@ -1,0 +1,129 @@
+#include "epub/CXmlDocument.h"
+
+#include "epub/XmlDom.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace Orvex {
+
+namespace {
+
+// Collects serialised output in memory, so the file is replaced in one step.
+class ByteWriter : public pugi::xml_writer
+{
+public:
+    QByteArray bytes;
+    void write(const void *data, size_t size) override
+    {
+        bytes.append(static_cast<const char *>(data), static_cast<qsizetype>(size));
+    }
+};
+
+pugi::xml_node NewElement(pugi::xml_node parent, const QString &name, const QString &namespaceUri)
+{
+    if (!IsXmlName(name))
+        return {};
+    pugi::xml_node element = parent.append_child(XmlText(name).constData());
+    if (!namespaceUri.isEmpty())
+        element.append_attribute("xmlns").set_value(XmlText(namespaceUri).constData());
+    return element;
+}
+
+// Latin-1 is kept when the declaration asks for it; everything else is written
+// as UTF-8, and a declaration naming another encoding is corrected to say so.
+pugi::xml_encoding OutputEncoding(pugi::xml_document &tree)
+{
+    pugi::xml_attribute encoding;
+    for (pugi::xml_node node : tree.children()) {
+        if (node.type() == pugi::node_declaration) {
+            encoding = node.attribute("encoding");
+            break;
+        }
+    }
+    if (!encoding)
+        return pugi::encoding_utf8;
+    const QString name = QString::fromUtf8(encoding.value()).toLower();
+    if (name == u"iso-8859-1" || name == u"latin1")
+        return pugi::encoding_latin1;
+    if (name != u"utf-8")
+        encoding.set_value("UTF-8");
+    return pugi::encoding_utf8;
+}
+
+} // namespace
+
+bool CXmlDocument::Load(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    dom = std::make_shared<XmlDom>();
+    path = filePath;
+    // Without parse_ws_pcdata whitespace-only text is dropped. A DOCTYPE is kept
+    // as text and its entities are never resolved, so a file cannot pull in others.
+    const pugi::xml_parse_result result = dom->tree.load_buffer(bytes.constData(), bytes.size(), pugi::parse_full);
+    if (!result) {
+        dom->tree.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CXmlDocument::Create(const QString &rootName, const QString &namespaceUri)
+{
+    dom = std::make_shared<XmlDom>();
+    path.clear();
+    pugi::xml_node declaration = dom->tree.append_child(pugi::node_declaration);
+    if (!declaration || !declaration.append_attribute("version").set_value("1.0"))
+        return false;
+    return bool(NewElement(dom->tree, rootName, namespaceUri));
+}
+
+bool CXmlDocument::Save(const QString &filePath)
+{
+    const QString target = filePath.isEmpty() ? path : filePath;
+    if (!dom || target.isEmpty())
+        return false;
+    const pugi::xml_encoding encoding = OutputEncoding(dom->tree);
+    ByteWriter writer;
+    for (pugi::xml_node node : dom->tree.children()) {
+        if (node != dom->detached)
+            node.print(writer, "  ", pugi::format_indent, encoding);
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(writer.bytes) != writer.bytes.size() || !file.commit())
+        return false;
+    path = target;
+    return true;
+}
+
+void CXmlDocument::Close()
+{
+    dom.reset();
+    path.clear();
+}
+
+XmlNodePtr CXmlDocument::GetRoot() const
+{
+    if (dom) {
+        for (pugi::xml_node node : dom->tree.children()) {
+            if (node.type() == pugi::node_element && node != dom->detached)
+                return std::make_shared<CXmlNode>(dom, node);
+        }
+    }
+    return std::make_shared<CXmlNode>();
+}
+
+XmlNodePtr CXmlDocument::CreateElement(const QString &name, const QString &namespaceUri) const
+{
+    if (!dom)
+        return std::make_shared<CXmlNode>();
+    const pugi::xml_node element = NewElement(dom->DetachedHolder(), name, namespaceUri);
+    return element ? std::make_shared<CXmlNode>(dom, element) : std::make_shared<CXmlNode>();
+}
+
+} // namespace Orvex

@@ -1,0 +1,117 @@
+#include "epub/CXmlNode.h"
+
+#include "epub/XmlDom.h"
+
+namespace Orvex {
+
+namespace {
+
+// XML 1.0 cannot carry C0 controls other than tab and line ends, not even as
+// character references; such characters in book data are dropped.
+QString XmlSafe(const QString &text)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            continue;
+        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+            continue;
+        safe.append(c);
+    }
+    return safe;
+}
+
+// True when the element or one of its ancestors declares the prefix for the URI.
+bool PrefixInEffect(pugi::xml_node element, const QByteArray &declaration, const QByteArray &uri)
+{
+    for (pugi::xml_node node = element; node.type() == pugi::node_element; node = node.parent()) {
+        const pugi::xml_attribute attribute = node.attribute(declaration.constData());
+        if (attribute)
+            return uri == attribute.value();
+    }
+    return false;
+}
+
+} // namespace
+
+CXmlNode::CXmlNode(std::shared_ptr<XmlDom> dom, pugi::xml_node element)
+    : dom(std::move(dom)), element(element)
+{
+}
+
+bool CXmlNode::IsEmpty() const
+{
+    return !dom || element.type() != pugi::node_element;
+}
+
+XmlNodePtr CXmlNode::GetChild(const QString &name, bool create)
+{
+    if (IsEmpty() || !IsXmlName(name))
+        return std::make_shared<CXmlNode>();
+    const QByteArray localName = XmlText(name);
+    // The name travels as an XPath variable, so no quote in it can break the expression.
+    pugi::xml_node found;
+    try {
+        pugi::xpath_variable_set variables;
+        variables.set("name", localName.constData());
+        const pugi::xpath_query query("*[local-name(.) = $name]", &variables);
+        found = element.select_node(query).node();
+    } catch (const std::exception &) {
+        return std::make_shared<CXmlNode>();
+    }
+    if (!found && create)
+        found = element.append_child(localName.constData());
+    return found ? std::make_shared<CXmlNode>(dom, found) : std::make_shared<CXmlNode>();
+}
+
+void CXmlNode::AppendChild(const XmlNodePtr &child)
+{
+    if (IsEmpty() || !child || child->IsEmpty() || child->dom != dom)
+        return;
+    element.append_move(child->element);
+}
+
+void CXmlNode::Detach()
+{
+    if (IsEmpty() || element.parent() == dom->detached)
+        return;
+    dom->DetachedHolder().append_move(element);
+}
+
+bool CXmlNode::SetText(const QString &text)
+{
+    if (IsEmpty())
+        return false;
+    while (element.first_child())
+        element.remove_child(element.first_child());
+    const QString safe = XmlSafe(text);
+    if (safe.isEmpty())
+        return true;
+    return element.append_child(pugi::node_pcdata).set_value(XmlText(safe).constData());
+}
+
+bool CXmlNode::SetAttribute(const QString &name, const QString &value, const QString &prefix,
+                            const QString &namespaceUri)
+{
+    if (IsEmpty() || !IsXmlName(name) || (!prefix.isEmpty() && !IsXmlName(prefix)))
+        return false;
+    const QByteArray qualifiedName = XmlText(prefix.isEmpty() ? name : prefix + u':' + name);
+    if (!prefix.isEmpty() && !namespaceUri.isEmpty()) {
+        const QByteArray declaration = XmlText(QStringLiteral("xmlns:") + prefix);
+        const QByteArray uri = XmlText(namespaceUri);
+        if (!PrefixInEffect(element, declaration, uri))
+            SetAttribute(QStringLiteral("xmlns:") + prefix, namespaceUri);
+    }
+    pugi::xml_attribute attribute = element.attribute(qualifiedName.constData());
+    if (!attribute)
+        attribute = element.append_attribute(qualifiedName.constData());
+    return attribute && attribute.set_value(XmlText(XmlSafe(value)).constData());
+}
+
+bool CXmlNode::SetAttribute(const QString &name, int value, const QString &prefix, const QString &namespaceUri)
+{
+    return SetAttribute(name, QString::number(value), prefix, namespaceUri);
+}
+
+} // namespace Orvex

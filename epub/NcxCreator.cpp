@@ -1,0 +1,75 @@
+#include "epub/NcxCreator.h"
+
+#include "epub/PackageNames.h"
+
+using Orvex::XmlNodePtr;
+
+NcxCreator::NcxCreator(QString title, QString author, QString identifier)
+    : document(std::make_unique<Orvex::CXmlDocument>()),
+      ncxNamespace(QStringLiteral("http://www.daisy.org/z3986/2005/ncx/"))
+{
+    if (!document->Create(QStringLiteral("ncx"), ncxNamespace)) {
+        document.reset();
+        return;
+    }
+    document->GetRoot()->SetAttribute(QStringLiteral("version"), QStringLiteral("2005-1"));
+    WriteHead(identifier);
+    WriteDocText(QStringLiteral("docTitle"), title);
+    WriteDocText(QStringLiteral("docAuthor"), author);
+    WriteNavMap();
+}
+
+void NcxCreator::AddNavPoint(QString label, QString src)
+{
+    if (!document)
+        return;
+    const XmlNodePtr root = document->GetRoot();
+    const XmlNodePtr navPoint = document->CreateElement(QStringLiteral("navPoint"), {});
+    root->GetChild(QStringLiteral("navMap"), true)->AppendChild(navPoint);
+    navPoint->SetAttribute(QStringLiteral("id"), QStringLiteral("NavPoint-%1").arg(counter));
+    navPoint->SetAttribute(QStringLiteral("playOrder"), counter);
+    navPoint->GetChild(QStringLiteral("navLabel"), true)->GetChild(QStringLiteral("text"), true)->SetText(label);
+    navPoint->GetChild(QStringLiteral("content"), true)->SetAttribute(QStringLiteral("src"), src);
+    ++counter;
+}
+
+void NcxCreator::Save(QString path)
+{
+    if (!document)
+        return;
+    // A navigation map needs at least one entry to be valid. A book without
+    // table-of-contents links still gets one: its title page, always packaged.
+    if (counter == 1)
+        AddNavPoint(QStringLiteral("Cover"), PackageNames::titlePage);
+    document->Save(path);
+    document->Close();
+    document.reset();
+}
+
+void NcxCreator::WriteHead(const QString &identifier)
+{
+    document->GetRoot()->AppendChild(document->CreateElement(QStringLiteral("head"), {}));
+    WriteMeta(QStringLiteral("dtb:uid"), identifier);
+    WriteMeta(QStringLiteral("epub-creator"), QStringLiteral("Pagemint (Version 0.0.1)"));
+    WriteMeta(QStringLiteral("dtb:depth"), QStringLiteral("1"));
+    WriteMeta(QStringLiteral("dtb:totalPageCount"), QStringLiteral("0"));
+    WriteMeta(QStringLiteral("dtb:maxPageNumber"), QStringLiteral("0"));
+}
+
+void NcxCreator::WriteMeta(const QString &name, const QString &content)
+{
+    const XmlNodePtr meta = document->CreateElement(QStringLiteral("meta"), {});
+    meta->SetAttribute(QStringLiteral("name"), name);
+    meta->SetAttribute(QStringLiteral("content"), content);
+    document->GetRoot()->GetChild(QStringLiteral("head"), true)->AppendChild(meta);
+}
+
+void NcxCreator::WriteDocText(const QString &element, const QString &text)
+{
+    document->GetRoot()->GetChild(element, true)->GetChild(QStringLiteral("text"), true)->SetText(text);
+}
+
+void NcxCreator::WriteNavMap()
+{
+    document->GetRoot()->AppendChild(document->CreateElement(QStringLiteral("navMap"), {}));
+}

@@ -1,0 +1,76 @@
+#include "epub/NcxCreator.h"
+
+#include "XmlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+const std::string head =
+    "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><head>"
+    "<meta name=\"dtb:uid\" content=\"urn:uuid:ID\"/>"
+    "<meta name=\"epub-creator\" content=\"Pagemint (Version 0.0.1)\"/>"
+    "<meta name=\"dtb:depth\" content=\"1\"/>"
+    "<meta name=\"dtb:totalPageCount\" content=\"0\"/>"
+    "<meta name=\"dtb:maxPageNumber\" content=\"0\"/></head>"
+    "<docTitle><text>title</text></docTitle><docAuthor><text>author</text></docAuthor>";
+
+std::string NavPoint(int n, const std::string &label, const std::string &src)
+{
+    return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(n) + "\"><navLabel><text>"
+           + label + "</text></navLabel><content src=\"" + src + "\"/></navPoint>";
+}
+
+class NcxCreatorTest : public testing::Test
+{
+protected:
+    std::string Written(NcxCreator &ncx)
+    {
+        ncx.Save(path);
+        return CompactXml(path);
+    }
+
+    QTemporaryDir folder;
+    QString path = folder.filePath("oebps.ncx");
+};
+
+TEST_F(NcxCreatorTest, EntriesGetNumberedIdsAndPlayOrdersInTheOrderAdded)
+{
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    ncx.AddNavPoint("One", "part0.html#p1");
+    ncx.AddNavPoint("Two", "part1.html#p5");
+    ncx.AddNavPoint("Two", "part1.html#p5");
+    EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "One", "part0.html#p1") + NavPoint(2, "Two", "part1.html#p5")
+                                + NavPoint(3, "Two", "part1.html#p5") + "</navMap></ncx>");
+}
+
+TEST_F(NcxCreatorTest, LabelsAndTargetsAreEscaped)
+{
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    ncx.AddNavPoint("Tom & <Jerry>", "a&b.html");
+    EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "Tom &amp; &lt;Jerry&gt;", "a&amp;b.html") + "</navMap></ncx>");
+}
+
+TEST_F(NcxCreatorTest, BookWithoutEntriesPointsToItsTitlePage)
+{
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "Cover", "titlepage.html") + "</navMap></ncx>");
+}
+
+TEST_F(NcxCreatorTest, FileIsUtf8WithADeclarationAndTheWriterIsSpentAfterSave)
+{
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    ncx.AddNavPoint(QString::fromUtf8("Été"), "part0.html");
+    ncx.Save(path);
+    const QByteArray written = FileBytes(path);
+    EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\"?>"));
+    EXPECT_TRUE(written.contains("<text>\xC3\x89t\xC3\xA9</text>"));
+
+    ncx.AddNavPoint("Late", "part9.html");
+    ncx.Save(path);
+    EXPECT_EQ(FileBytes(path), written);
+}
+
+} // namespace
