@@ -1,6 +1,8 @@
 #include "html/CleanPage.h"
 
+#include "engine/BookId.h"
 #include "epub/NcxCreator.h"
+#include "epub/PackageNames.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
 #include "html/LineRule.h"
@@ -26,6 +28,11 @@ bool IsVoidElement(QStringView name)
     static const QStringList names = {u"br"_qs, u"img"_qs, u"hr"_qs, u"meta"_qs, u"link"_qs, u"input"_qs,
                                       u"area"_qs, u"base"_qs, u"col"_qs, u"param"_qs, u"wbr"_qs};
     return names.contains(name.toString(), Qt::CaseInsensitive);
+}
+
+QString EndTag(QStringView name)
+{
+    return QStringLiteral("</%1>").arg(name);
 }
 
 bool IsNameCharacter(QChar c)
@@ -229,7 +236,7 @@ QString CloseOpenTags(const QString &page)
             if (match == open.rend())
                 continue;
             for (auto inner = open.rbegin(); inner != std::next(match); ++inner)
-                text += u"</" + inner->toString() + u'>';
+                text += EndTag(*inner);
             open.erase(std::prev(match.base()), open.end());
         } else if (tag.endsWith(u"/>")) {
             text += tag;
@@ -243,13 +250,13 @@ QString CloseOpenTags(const QString &page)
     }
     text += QStringView(page).mid(copied);
     for (auto inner = open.rbegin(); inner != open.rend(); ++inner)
-        text += u"</" + inner->toString() + u'>';
+        text += EndTag(*inner);
     return text;
 }
 
 void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page)
 {
-    NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"));
+    NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"), BookIdentifier(splitter.options->bookUuid));
     // The converter writes its outline links in lower case.
     const auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
                                               SearchPattern::IgnoreCase);
@@ -265,7 +272,7 @@ void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page)
         // The converter escapes the label; the NCX writer escapes it again.
         ncx.AddNavPoint(DecodeEntities(label), target);
     }
-    ncx.Save(splitter.outputFolder + QStringLiteral("/oebps.ncx"));
+    ncx.Save(splitter.outputFolder + u'/' + PackageNames::tableOfContents);
 }
 
 QString ResolveLink(const AnchorMap &anchorMap, const QString &link)

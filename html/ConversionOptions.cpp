@@ -1,5 +1,7 @@
 #include "html/ConversionOptions.h"
 
+#include "engine/BookId.h"
+
 namespace {
 
 // A bold chapter number (Roman or decimal) above or below a line of text.
@@ -22,6 +24,7 @@ std::unique_ptr<LineRule> MakeRule(int lineCount, const QString &pattern)
 ConversionOptions::ConversionOptions(const QString &sourcePath, const QString &outputPath)
     : sourcePath(sourcePath)
     , outputPath(outputPath)
+    , bookUuid(NewBookUuid())
     , topRule(MakeRule(2, topPattern))
     , bottomRule(MakeRule(1, bottomPattern))
 {

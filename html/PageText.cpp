@@ -1,7 +1,5 @@
 #include "html/PageText.h"
 
-#include <QStringIterator>
-
 #include <optional>
 
 QString ToLower(QStringView text)
@@ -55,9 +53,7 @@ bool IsReadableTitle(const QString &label)
 {
     static const QString punctuation = QStringLiteral(" .;,:-?!()[]\"'");
     qsizetype readable = 0;
-    QStringIterator it(label);
-    while (it.hasNext()) {
-        const char32_t c = it.next();
+    for (const char32_t c : label.toUcs4()) {
         if (QChar::isLetter(c) || (c < 0x80 && punctuation.contains(QChar(c))))
             readable += QChar::requiresSurrogates(c) ? 2 : 1;
     }

@@ -108,10 +108,21 @@ TEST_F(CleanPageTest, OutlinePageBecomesTheTableOfContents)
     EXPECT_EQ(TableOfContents(), expected);
 }
 
-TEST_F(CleanPageTest, OutlineWithoutLinksGivesAnEmptyTableOfContents)
+TEST_F(CleanPageTest, OutlineWithoutLinksStillGivesATableOfContents)
 {
     EXPECT_TRUE(CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>").text.isEmpty());
-    EXPECT_TRUE(TableOfContents().empty());
+    for (const Entry &entry : TableOfContents())
+        EXPECT_EQ(entry.src.find("part"), std::string::npos) << entry;
+    EXPECT_TRUE(QFile::exists(folder.filePath("oebps.ncx")));
+}
+
+TEST_F(CleanPageTest, TableOfContentsCarriesTheBookIdentifier)
+{
+    CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>");
+    pugi::xml_document ncx;
+    ASSERT_TRUE(ncx.load_file(folder.filePath("oebps.ncx").toStdString().c_str()));
+    EXPECT_EQ(ncx.select_node("//*[local-name()='meta'][@name='dtb:uid']").node().attribute("content").value(),
+              "urn:uuid:" + options.bookUuid.toStdString());
 }
 
 TEST_F(CleanPageTest, OutlineMarkerMustOpenThePage)

@@ -158,8 +158,9 @@ protected:
     void SetUp() override
     {
         const QDir data(QStringLiteral(QUILLFOLD_TEST_DATA "/split"));
-        for (const QString &name : {"Samples.html", "Sample-1_1.png"})
-            ASSERT_TRUE(QFile::copy(data.filePath(name), folder.filePath(name))) << name.toStdString();
+        for (const char *name : {"Samples.html", "Sample-1_1.png"}) {
+            ASSERT_TRUE(QFile::copy(data.filePath(name), folder.filePath(name))) << name;
+        }
         ConversionOptions options(folder.filePath("Sample.azw"), folder.filePath("Sample.epub"));
         options.splitInput = folder.filePath("Samples.html");
         options.partSizeLimit = GetParam();
@@ -208,8 +209,9 @@ TEST_P(RealPageFile, ChaptersAreWellFormedAndEveryLinkResolves)
 {
     const QStringList parts = PartNames();
     ASSERT_FALSE(parts.isEmpty());
-    if (GetParam() < 102400)
+    if (GetParam() < 102400) {
         EXPECT_GT(parts.size(), 3);
+    }
     std::map<std::string, std::set<std::string>> ids;
     std::vector<std::string> links;
     std::string text;

@@ -30,7 +30,7 @@ TEST_F(HtmlWriterTest, FirstPartExistsWithItsHeaderBeforeAnyPage)
 {
     HtmlWriter writer(folder.path(), header, footer, 1000);
     EXPECT_EQ(writer.PartName(), "part0.html");
-    EXPECT_EQ(writer.BytesWritten(), 11);
+    EXPECT_EQ(writer.BytesWritten(), 10);
     writer.FinishPart();
     EXPECT_EQ(Part(0), "<h>\r\r\nhead\r\n</f>\r\n");
     EXPECT_FALSE(writer.HasFile());
@@ -41,9 +41,9 @@ TEST_F(HtmlWriterTest, CountsUtf8BytesBeforeLineEndExpansion)
     HtmlWriter writer(folder.path(), header, footer, 1000);
     writer.WriteText(QStringLiteral("a\nb"));
     writer.WriteText(QStringLiteral("Глава"));
-    EXPECT_EQ(writer.BytesWritten(), 11 + 3 + 10);
+    EXPECT_EQ(writer.BytesWritten(), 10 + 3 + 10);
     writer.FinishPart();
-    EXPECT_EQ(writer.BytesWritten(), 11 + 3 + 10);
+    EXPECT_EQ(writer.BytesWritten(), 10 + 3 + 10);
     EXPECT_EQ(Part(0), "<h>\r\r\nhead\r\na\r\nb" + QStringLiteral("Глава").toUtf8() + "</f>\r\n");
 }
 
@@ -54,7 +54,7 @@ TEST_F(HtmlWriterTest, NewPartWhenThePageWouldReachTheLimit)
         qsizetype pageLength;
         bool newPart;
     };
-    HtmlWriter writer(folder.path(), header, footer, 11 + 400);
+    HtmlWriter writer(folder.path(), header, footer, 10 + 400);
     for (const Case &c : {Case{399, false}, Case{400, true}, Case{401, true}, Case{0, false}})
         EXPECT_EQ(writer.NeedsNewPart(c.pageLength), c.newPart) << c.pageLength;
     writer.FinishPart();
@@ -68,7 +68,7 @@ TEST_F(HtmlWriterTest, PartsAreNumberedAndEachIsFramed)
     writer.OpenNextPart();
     writer.OpenNextPart();
     EXPECT_EQ(writer.PartName(), "part2.html");
-    EXPECT_EQ(writer.BytesWritten(), 11);
+    EXPECT_EQ(writer.BytesWritten(), 10);
     writer.WriteText(QStringLiteral("three"));
     writer.OpenNextPart();
     EXPECT_EQ(writer.PartName(), "part3.html");
@@ -96,7 +96,7 @@ TEST_F(HtmlWriterTest, PartThatCannotBeCreatedStillCountsItsBytes)
 {
     HtmlWriter writer(folder.filePath("no such folder"), header, footer, 100);
     writer.WriteText(QStringLiteral("0123456789"));
-    EXPECT_EQ(writer.BytesWritten(), 21);
+    EXPECT_EQ(writer.BytesWritten(), 20);
     EXPECT_TRUE(writer.HasFile());
     writer.OpenNextPart();
     EXPECT_EQ(writer.PartName(), "part1.html");
