@@ -35,10 +35,10 @@ void WritePageFile(const QString &path, qint64 size)
 {
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("<!DOCTYPE html><html>\n<head>\n<title></title>\n</head>\n<body>\n");
+    qint64 written = file.write("<!DOCTYPE html><html>\n<head>\n<title></title>\n</head>\n<body>\n");
     int pages = 0;
-    while (file.size() < size)
-        file.write(Page(++pages));
+    while (written < size)
+        written += file.write(Page(++pages));
     file.write("<a name=\"outline\"></a><h1>Document Outline</h1>\n<ul>\n");
     for (int n = 1; n <= pages; n += 10)
         file.write("<li><a href=\"Books.html#" + QByteArray::number(n) + "\">Chapter " + QByteArray::number(n) + "</a></li>\n");

@@ -25,9 +25,10 @@ bool StartsWithIgnoringCase(const QString &text, qsizetype at, QStringView prefi
 // Elements that never hold content; XML needs them self-closing.
 bool IsVoidElement(QStringView name)
 {
-    static const QStringList names = {u"br"_qs, u"img"_qs, u"hr"_qs, u"meta"_qs, u"link"_qs, u"input"_qs,
-                                      u"area"_qs, u"base"_qs, u"col"_qs, u"param"_qs, u"wbr"_qs};
-    return names.contains(name.toString(), Qt::CaseInsensitive);
+    static constexpr QStringView names[] = {u"br", u"img", u"hr", u"meta", u"link", u"input",
+                                            u"area", u"base", u"col", u"param", u"wbr"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [name](QStringView known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QString EndTag(QStringView name)
@@ -115,6 +116,10 @@ QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLeng
 
 QString RemoveBottomLines(const QString &page, const LineRule &rule)
 {
+    // Pages reach this pass without line breaks, and a forward search
+    // finds that out much faster than the backward one.
+    if (!page.contains(u'\n'))
+        return page;
     qsizetype lineFeed = page.size();
     for (int taken = 0; taken < rule.lineCount; ++taken) {
         if (lineFeed < 2)
@@ -150,16 +155,24 @@ QString AnchorId(const QString &name)
 
 CleanedPage ConvertAnchors(const QString &page)
 {
-    CleanedPage converted;
-    if (!page.contains(u"<a name="))
+    static const QString anchorStart = QStringLiteral("<a name=");
+    const qsizetype first = page.indexOf(anchorStart);
+    if (first < 0)
         return {page, {}};
-    const auto matches = SearchPattern::Matches(page, QStringLiteral("<a name=(?<href>.*?)>"), 2);
+    // Every match lies between the first anchor start and the first ">" after
+    // the last one, so only that stretch is searched, not the whole page.
+    qsizetype last = first;
+    for (qsizetype next; (next = IndexOf(page, anchorStart, last + 1)) >= 0;)
+        last = next;
+    const qsizetype lastEnd = page.indexOf(u'>', last);
+    const QString searched = lastEnd < 0 ? page.mid(first) : page.mid(first, lastEnd + 1 - first);
+    CleanedPage converted;
     qsizetype copied = 0;
-    for (const MatchResult &match : matches) {
+    for (const MatchResult &match : SearchPattern::Matches(searched, QStringLiteral("<a name=(?<href>.*?)>"), 2)) {
         const QString name = match.GroupValue(QStringLiteral("href"));
-        converted.text += QStringView(page).mid(copied, match.index - copied);
+        converted.text += QStringView(page).mid(copied, first + match.index - copied);
         converted.text += QStringLiteral("<a id=\"%1\">").arg(AnchorId(name));
-        copied = match.index + match.length;
+        copied = first + match.index + match.length;
         converted.anchors.append(name);
     }
     converted.text += QStringView(page).mid(copied);
@@ -192,62 +205,70 @@ QString AddImageAlt(const QString &page)
 
 QString RebuildLines(const QString &page)
 {
-    QStringList lines = SplitText(page, lineBreak);
-    // Without any line break there is no line structure to rebuild, and the
-    // page is kept as it is rather than losing its text.
-    if (lines.isEmpty())
+    // Splitting the page at its line breaks and joining the lines again, each
+    // with its break, gives back the page without CR and LF, plus a break
+    // after a last line that has none. Only that last line is looked for
+    // here: SplitText's rules decide which "<br/>" counts as a break.
+    qsizetype found = IndexOf(page, lineBreak, 0);
+    if (found < 0)
         return page;
-    const int anchorLength = LeadingAnchorLength(lines[0]);
-    QString text = lines[0].left(anchorLength);
-    lines[0].remove(0, anchorLength);
-    for (QString &line : lines) {
-        line.remove(u'\n');
-        line.remove(u'\r');
-        text += line + lineBreak;
-    }
+    qsizetype lastLine = found + lineBreak.size();
+    while ((found = IndexOf(page, lineBreak, lastLine + 1)) >= 0)
+        lastLine = found + lineBreak.size();
+    QString text = StripLineBreaks(page);
+    if (lastLine < page.size())
+        text += lineBreak;
     return text;
 }
 
 QString CloseOpenTags(const QString &page)
 {
+    // Most pages need no change: text is only built from the first change on.
     QString text;
-    text.reserve(page.size() + 16);
-    std::vector<QStringView> open;
     qsizetype copied = 0;
+    const auto replace = [&](qsizetype from, qsizetype to, const QString &with) {
+        text += QStringView(page).mid(copied, from - copied);
+        text += with;
+        copied = to;
+    };
+    std::vector<QStringView> open;
+    qsizetype tagEnd = 0;
     qsizetype tagStart;
-    while ((tagStart = page.indexOf(u'<', copied)) >= 0) {
-        const qsizetype tagEnd = page.indexOf(u'>', tagStart);
-        if (tagEnd < 0)
-            break;
-        text += QStringView(page).mid(copied, tagStart - copied);
-        copied = tagEnd + 1;
+    while ((tagStart = page.indexOf(u'<', tagEnd)) >= 0 && (tagEnd = page.indexOf(u'>', tagStart)) >= 0) {
         const QStringView tag = QStringView(page).mid(tagStart, tagEnd + 1 - tagStart);
         const bool endTag = tag.size() > 2 && tag[1] == u'/';
-        qsizetype nameEnd = endTag ? 2 : 1;
+        const qsizetype nameStart = endTag ? 2 : 1;
+        qsizetype nameEnd = nameStart;
         while (nameEnd < tag.size() && IsNameCharacter(tag[nameEnd]))
             ++nameEnd;
-        const QStringView name = tag.mid(endTag ? 2 : 1, nameEnd - (endTag ? 2 : 1));
-        if (name.isEmpty() || !name[0].isLetter()) {
-            text += tag;
-        } else if (endTag) {
+        const QStringView name = tag.mid(nameStart, nameEnd - nameStart);
+        if (name.isEmpty() || !name[0].isLetter())
+            continue;
+        if (endTag) {
             const auto match = std::find_if(open.rbegin(), open.rend(), [name](QStringView started) {
                 return started.compare(name, Qt::CaseInsensitive) == 0;
             });
-            if (match == open.rend())
+            if (match != open.rend() && match == open.rbegin() && *match == name) {
+                open.pop_back();
                 continue;
-            for (auto inner = open.rbegin(); inner != std::next(match); ++inner)
-                text += EndTag(*inner);
-            open.erase(std::prev(match.base()), open.end());
+            }
+            QString closers;
+            if (match != open.rend()) {
+                for (auto inner = open.rbegin(); inner != std::next(match); ++inner)
+                    closers += EndTag(*inner);
+                open.erase(std::prev(match.base()), open.end());
+            }
+            replace(tagStart, tagEnd + 1, closers);
         } else if (tag.endsWith(u"/>")) {
-            text += tag;
+            continue;
         } else if (IsVoidElement(name)) {
-            text += tag.chopped(1);
-            text += u"/>";
+            replace(tagEnd, tagEnd + 1, QStringLiteral("/>"));
         } else {
             open.push_back(name);
-            text += tag;
         }
     }
+    if (copied == 0 && text.isEmpty() && open.empty())
+        return page;
     text += QStringView(page).mid(copied);
     for (auto inner = open.rbegin(); inner != open.rend(); ++inner)
         text += EndTag(*inner);

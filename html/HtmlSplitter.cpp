@@ -23,6 +23,22 @@ const QString HtmlSplitter::headerTemplate = QStringLiteral(
     "<link href=\"stylesheet.css\" type=\"text/css\" rel=\"stylesheet\"/>\n</head><body><div>\n");
 const QString HtmlSplitter::footerTemplate = QStringLiteral("</div></body>\n</html>\n");
 
+namespace {
+
+// Whether a text holds an href attribute. Attributes are the only place
+// where "=" appears on a page, so looking at each "=" is quicker than a
+// case-insensitive search for the whole word.
+bool HasLink(const QString &text)
+{
+    for (qsizetype equals = text.indexOf(u'=', 4); equals >= 0; equals = text.indexOf(u'=', equals + 1)) {
+        if (QStringView(text).mid(equals - 4, 4).compare(u"href", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+}
+
 HtmlSplitter::HtmlSplitter()
 {
     anchorMap.reserve(257);
@@ -72,7 +88,7 @@ void HtmlSplitter::WritePage(const CleanedPage &page)
     const QString partName = writer->PartName();
     for (const QString &anchor : page.anchors)
         anchorMap.insert(anchor, partName + u'#' + AnchorId(anchor));
-    if (page.text.contains(u"href=", Qt::CaseInsensitive) && (linkedParts.isEmpty() || linkedParts.last() != partName))
+    if (HasLink(page.text) && (linkedParts.isEmpty() || linkedParts.last() != partName))
         linkedParts.append(partName);
 }
 

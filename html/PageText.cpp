@@ -2,6 +2,19 @@
 
 #include <optional>
 
+qsizetype IndexOf(const QString &text, const QString &part, qsizetype from)
+{
+    if (part.isEmpty())
+        return -1;
+    const QStringView rest = QStringView(part).mid(1);
+    while ((from = text.indexOf(part[0], from)) >= 0) {
+        if (QStringView(text).mid(from + 1).startsWith(rest))
+            return from;
+        ++from;
+    }
+    return -1;
+}
+
 QString ToLower(QStringView text)
 {
     QString lower = text.toString();
@@ -14,6 +27,8 @@ QString ToLower(QStringView text)
 
 QString ReplaceAll(const QString &text, const QString &from, const QString &to)
 {
+    if (IndexOf(text, from, 0) < 0)
+        return text;
     QString replaced = text;
     return replaced.replace(from, to, Qt::CaseSensitive);
 }
@@ -21,14 +36,14 @@ QString ReplaceAll(const QString &text, const QString &from, const QString &to)
 QStringList SplitText(const QString &text, const QString &separator)
 {
     QStringList pieces;
-    qsizetype found = text.indexOf(separator);
-    if (found < 0 || separator.isEmpty())
+    qsizetype found = IndexOf(text, separator, 0);
+    if (found < 0)
         return pieces;
     pieces.append(text.left(found));
     qsizetype pieceStart = found + separator.size();
     // The next search starts one character past the end of the separator, so
     // a separator right after another one stays in the following piece.
-    while ((found = text.indexOf(separator, pieceStart + 1)) >= 0) {
+    while ((found = IndexOf(text, separator, pieceStart + 1)) >= 0) {
         if (found > pieceStart)
             pieces.append(text.mid(pieceStart, found - pieceStart));
         pieceStart = found + separator.size();

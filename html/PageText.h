@@ -7,6 +7,9 @@
 
 // Letters A to Z become a to z; every other character stays.
 QString ToLower(QStringView text);
+// Position of a short text at or after from, or -1. Quicker than a general
+// substring search on pages, where the first character of a tag is rare.
+qsizetype IndexOf(const QString &text, const QString &part, qsizetype from);
 // Every occurrence of a text replaced, searched from the left without overlap.
 QString ReplaceAll(const QString &text, const QString &from, const QString &to);
 // The pieces between separators. An occurrence that starts right where the
