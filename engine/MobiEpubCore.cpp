@@ -1,0 +1,280 @@
+#include "engine/MobiEpubCore.h"
+
+#include "engine/PathHelpers.h"
+#include "engine/Workspace.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcPipeline, "quillfold.pipeline", QtInfoMsg)
+
+namespace {
+
+// Shown in an item's reason, as "<stage> failed: ..." or "stopped while <stage>".
+const QString kCopyStage = QStringLiteral("copying the book");
+const QString kExtractStage = QStringLiteral("extracting the book");
+const QString kImageStage = QStringLiteral("converting the images");
+const QString kRenderStage = QStringLiteral("rendering the pages");
+const QString kPagesStage = QStringLiteral("reading the pages back");
+const QString kPackageStage = QStringLiteral("assembling the EPUB");
+const QString kArchiveStage = QStringLiteral("packing the EPUB");
+const QString kWriteStage = QStringLiteral("writing the EPUB");
+
+// Longest tool message kept as a reason; longer lines are cut.
+constexpr qsizetype kReasonLineLimit = 200;
+// How much of a tool's output is kept to find its last line.
+constexpr qsizetype kToolTailLimit = 4096;
+
+// Writes the wall time of one stage to the pipeline's debug channel, where the
+// benchmark reads it ("QT_LOGGING_RULES=quillfold.pipeline.debug=true").
+class StageTimer
+{
+public:
+    explicit StageTimer(const char *name) : name(name) { timer.start(); }
+    ~StageTimer() { qCDebug(lcPipeline, "stage %s %lld ms", name, timer.elapsed()); }
+
+private:
+    const char *name;
+    QElapsedTimer timer;
+};
+
+// The source's file name without its extension; the whole name when it has no dot.
+QString BookNameOf(const QString &sourcePath)
+{
+    const QString name = FileNameOf(sourcePath);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+struct MobiEpubCore::Names
+{
+    QString source;
+    QString output;
+    QString mobiStem;
+    QString sourceCopy;
+    QString htmlFolder;
+    QString convertedPage;
+    QString pdf;
+    QString packageFolder;
+    QString oebpsFolder;
+    QString bookName;
+    QString pageFile;
+    QString archive;
+};
+
+MobiEpubCore::MobiEpubCore() = default;
+
+MobiEpubCore::~MobiEpubCore()
+{
+    FinishWorker();
+}
+
+bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
+{
+    Names names;
+    names.source = sourcePath;
+    names.output = outputPath;
+    names.mobiStem = WorkspacePath(QStringLiteral("tmpmobi"));
+    names.sourceCopy = names.mobiStem + QStringLiteral(".mobi");
+    names.htmlFolder = WorkspacePath(QStringLiteral("html"));
+    names.convertedPage = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".html");
+    names.pdf = names.mobiStem + QStringLiteral(".pdf");
+    names.packageFolder = WorkspacePath(QStringLiteral("tmppdf"));
+    names.oebpsFolder = names.packageFolder + QStringLiteral("/OEBPS");
+    names.bookName = BookNameOf(sourcePath);
+    names.pageFile = names.oebpsFolder + u'/' + names.bookName + QStringLiteral("s.html");
+    names.archive = names.packageFolder + QStringLiteral(".epub");
+
+    subStep = progressStep / 6;
+    progressPos = progressBase + subStep;
+    SetItemState(currentIndex, ItemState::Progress);
+
+    const bool converted = ExtractSource(names) && AssemblePackage(names) && PublishArchive(names);
+    if (converted)
+        Advance();
+    CleanUp(names);
+    return converted;
+}
+
+bool MobiEpubCore::ExtractSource(const Names &names)
+{
+    {
+        StageTimer timer("copy");
+        QFile::remove(names.sourceCopy);
+        QFile source(names.source);
+        if (!source.copy(names.sourceCopy))
+            return Fail(QStringLiteral("%1 failed: %2").arg(kCopyStage, source.errorString()));
+    }
+    Advance();
+
+    RemoveFolder(names.htmlFolder);
+    {
+        StageTimer timer("mobi2html");
+        if (!RunStageTool(kExtractStage, ToolPath(QStringLiteral("mobi2html")), QString(),
+                          names.sourceCopy, {names.htmlFolder}))
+            return false;
+    }
+    Advance();
+    if (!FileExists(names.convertedPage))
+        return ToolFailed(kExtractStage, QStringLiteral("no page was written"));
+
+    QString renderedPage;
+    {
+        StageTimer timer("images");
+        return Fail(QStringLiteral("%1 failed: this build has no image pass yet").arg(kImageStage));
+    }
+    if (!FileExists(renderedPage))
+        return Fail(QStringLiteral("%1 failed: the converted page cannot be read").arg(kImageStage));
+    if (!StillRunning(kImageStage))
+        return false;
+
+    {
+        StageTimer timer("render");
+        if (!RunStageTool(kRenderStage, ToolPath(QStringLiteral("wkhtmltopdf")), QString(),
+                          renderedPage, {names.pdf}))
+            return false;
+    }
+    Advance();
+
+    // The pages are in the PDF now; what they were made from can go.
+    QFile::remove(names.sourceCopy);
+    RemoveFolder(names.htmlFolder);
+    RemoveFolder(names.mobiStem);
+    QDir().mkdir(names.packageFolder);
+    QDir().mkdir(names.oebpsFolder);
+    if (!FileExists(names.pdf))
+        return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
+
+    {
+        StageTimer timer("pdftohtml");
+        // A book name beginning with "-" would be read as an option: "./" keeps
+        // it a file name, and the files written still carry the name alone.
+        if (!RunStageTool(kPagesStage, ToolPath(QStringLiteral("pdftohtml")), QString(),
+                          names.pdf, {QStringLiteral("./") + names.bookName}, names.oebpsFolder))
+            return false;
+    }
+    Advance();
+    if (!FileExists(names.pageFile))
+        return ToolFailed(kPagesStage, QStringLiteral("no pages were written"));
+    return true;
+}
+
+bool MobiEpubCore::AssemblePackage(const Names &)
+{
+    return Fail(QStringLiteral("%1 failed: this build cannot assemble EPUB books yet").arg(kPackageStage));
+}
+
+bool MobiEpubCore::PublishArchive(const Names &names)
+{
+    StageTimer timer("write");
+    QFile archive(names.archive);
+    if (!archive.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("%1 failed: %2").arg(kWriteStage, archive.errorString()));
+
+    // Written beside the output and renamed into place, so that a failure or a
+    // stop never leaves a half-written book nor loses the one that was there.
+    QSaveFile output(names.output);
+    output.setDirectWriteFallback(false);
+    if (!output.open(QIODevice::WriteOnly))
+        return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+    constexpr qint64 kBlockSize = 1 << 20;
+    while (!archive.atEnd()) {
+        const QByteArray block = archive.read(kBlockSize);
+        if (block.isEmpty() || output.write(block) != block.size()) {
+            output.cancelWriting();
+            return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+        }
+    }
+    if (!StillRunning(kWriteStage)) {
+        output.cancelWriting();
+        return false;
+    }
+    if (!output.commit())
+        return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+    return true;
+}
+
+bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const QString &extra,
+                                const QString &input, const QStringList &outputs,
+                                const QString &workingFolder)
+{
+    if (!StillRunning(stage))
+        return false;
+    toolOutputTail.clear();
+    const bool ran = RunTool(tool, extra, input, outputs, workingFolder);
+    if (!StillRunning(stage))
+        return false;
+    // A tool that cannot be started has given its reason already.
+    return ran;
+}
+
+bool MobiEpubCore::StillRunning(const QString &stage)
+{
+    if (runState == EngineState::Running)
+        return true;
+    SetFailureReason(QStringLiteral("stopped while %1").arg(stage));
+    return false;
+}
+
+bool MobiEpubCore::Fail(const QString &reason)
+{
+    SetFailureReason(reason);
+    qCInfo(lcPipeline, "%s", qUtf8Printable(reason));
+    return false;
+}
+
+bool MobiEpubCore::ToolFailed(const QString &stage, const QString &otherwise)
+{
+    const QString toolSaid = LastToolLine();
+    return Fail(QStringLiteral("%1 failed: %2").arg(stage, toolSaid.isEmpty() ? otherwise : toolSaid));
+}
+
+void MobiEpubCore::Advance()
+{
+    progressPos += subStep;
+    SetItemState(currentIndex, ItemState::Progress);
+}
+
+void MobiEpubCore::CleanUp(const Names &names)
+{
+    QFile::remove(names.sourceCopy);
+    RemoveFolder(names.htmlFolder);
+    RemoveFolder(names.mobiStem);
+    QFile::remove(names.pdf);
+    QFile::remove(names.archive);
+    RemoveFolder(names.packageFolder);
+}
+
+void MobiEpubCore::OnToolOutput(QByteArrayView chunk)
+{
+    toolOutputTail.append(chunk);
+    if (toolOutputTail.size() > kToolTailLimit)
+        toolOutputTail.remove(0, toolOutputTail.size() - kToolTailLimit);
+}
+
+QString MobiEpubCore::LastToolLine() const
+{
+    const QList<QByteArray> lines = toolOutputTail.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromUtf8(line->trimmed());
+        if (!text.isEmpty())
+            return text.left(kReasonLineLimit);
+    }
+    return QString();
+}
+
+QString MobiEpubCore::NormalisePattern(const QString &text)
+{
+    QString pattern = text;
+    pattern.remove(u'\n').remove(u'\r').remove(u'\t');
+    pattern.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    pattern.replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+    pattern.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
+    return pattern;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/LeafbindEng.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The conversion of one Kindle book into one EPUB book: the converter tools in
+// a chain over the workspace, then the split into chapters, the package files
+// and the archive, copied to the output path.
+class MobiEpubCore : public LeafbindEng
+{
+public:
+    MobiEpubCore();
+    // Stops a worker that is still running before the conversion goes away.
+    ~MobiEpubCore() override;
+
+    // A rule pattern stored with escaped control characters, turned back into its real text.
+    static QString NormalisePattern(const QString &text);
+
+protected:
+    // Converts one file; true when the EPUB exists at the output path. On
+    // failure the item's reason says which stage ended the conversion and why.
+    bool Convert(const QString &sourcePath, const QString &outputPath) override;
+    // Keeps the end of each tool's output: its last line is the reason given when the tool fails.
+    void OnToolOutput(QByteArrayView chunk) override;
+
+private:
+    struct Names;
+
+    bool ExtractSource(const Names &names);
+    bool AssemblePackage(const Names &names);
+    bool PublishArchive(const Names &names);
+    bool RunStageTool(const QString &stage, const QString &tool, const QString &extra,
+                      const QString &input, const QStringList &outputs,
+                      const QString &workingFolder = QString());
+    bool StillRunning(const QString &stage);
+    bool Fail(const QString &reason);
+    bool ToolFailed(const QString &stage, const QString &otherwise);
+    void Advance();
+    void CleanUp(const Names &names);
+    QString LastToolLine() const;
+
+    int subStep = 0;
+    QByteArray toolOutputTail;
+};

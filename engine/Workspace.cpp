@@ -1,0 +1,48 @@
+#include "engine/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+QString ExecutableFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
+}
+
+// Milliseconds since the system started, wrapped to 32 bits: it can be negative.
+std::int32_t TickCount()
+{
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return std::int32_t(std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()));
+}
+
+} // namespace
+
+QString ToolPath(const QString &name)
+{
+    return ExecutableFolder() + QStringLiteral("/core/") + name;
+}
+
+QString WorkspacePath(const QString &prefix)
+{
+    static std::atomic<unsigned> counter{0};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Leafbind");
+    QDir().mkpath(folder);
+    return QStringLiteral("%1/%2%3_%4_%5").arg(folder, prefix).arg(TickCount()).arg(qint64(getpid())).arg(++counter);
+}
+
+QString BuildToolCommand(const QString &tool, const QString &extra, const QString &input, const QString &output)
+{
+    return u'"' + tool + QStringLiteral("\" ") + extra + QStringLiteral(" \"") + input + QStringLiteral("\" \"") + output + u'"';
+}

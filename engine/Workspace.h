@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where the converter tools live and where a conversion keeps its temporary
+// files. The workspace folder is "Leafbind" in the user's data folder
+// (~/.local/share/Leafbind); it is made on demand and never deleted.
+
+// The path of a tool in the core/ folder beside the executable.
+QString ToolPath(const QString &name);
+// A new name in the workspace: the prefix, then a number that no other call of
+// this or any other running copy of the program gives (tick, process, counter),
+// for example ".../Leafbind/tmpmobi-81234_4711_3". Creates the workspace folder.
+// Every temporary file or folder of a conversion, its "html" folder included
+// (WorkspacePath("html")), takes such a name so that conversions never share one.
+QString WorkspacePath(const QString &prefix);
+// The command text of one tool call, as diagnostics show it: the quoted tool,
+// the extra arguments, the quoted input and the quoted output. The output may
+// hold several paths joined with "\" \"".
+QString BuildToolCommand(const QString &tool, const QString &extra, const QString &input, const QString &output);

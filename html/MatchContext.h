@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+// A span of text positions; -1 for a bound that no run has set.
+struct MatchSpan
+{
+    int start = -1;
+    int end = -1;
+};
+
+// The working state and the results of runs of a compiled pattern; reusable across runs.
+struct MatchContext
+{
+    // The whole match, as positions in the text given to the run.
+    int matchStart = 0;
+    int matchEnd = 0;
+    // One span per capture group; both bounds -1 for a group the run never set.
+    std::vector<MatchSpan> groups;
+    // Loop and look-ahead memory: positions or stack depths (Qt reserves the word slots).
+    std::vector<int> slotValues;
+    // The backtracking stack; entry 0 is never used.
+    std::vector<int> stack;
+    int depth = 0;
+    // After a failed run: every attempt that started before this position failed
+    // without reading the end of text, so it would fail on any longer text too.
+    int retryFrom = 0;
+};

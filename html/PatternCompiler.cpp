@@ -1,0 +1,305 @@
+// Pattern compiler: walks the parsed tree once and emits a flat instruction
+// list in the fixed layout below, the one the interpreter's matching order
+// rests on. Index 0 calls the pattern's code at index 2; when every path of an
+// attempt has failed, the stack returns to index 1, which starts the next
+// attempt one character further (Advance) or, for a pattern anchored with
+// «^», ends the run (Fail). Each construct leaves a Call behind where it has
+// an alternative; backtracking pops that address and runs the alternative.
+// Slots are numbered in the order they are emitted, so the two copies of the
+// body of «x+» (x, then «x*») use separate slots but the same capture groups.
+//
+// The compiler also works out which characters can start a match; the
+// interpreter uses that set only to skip attempts that would fail on their
+// first character, so it never changes which match is found.
+#include "html/PatternCompiler.h"
+
+namespace {
+
+using Node = PatternNode;
+
+// The characters a node can begin with, and whether it can match the empty text.
+struct StartInfo
+{
+    std::bitset<128> ascii;
+    bool other = false;
+    bool any = false;
+    bool empty = false;
+
+    void Add(const StartInfo &more)
+    {
+        ascii |= more.ascii;
+        other = other || more.other;
+        any = any || more.any;
+    }
+};
+
+StartInfo StartOf(const Node &node)
+{
+    StartInfo info;
+    switch (node.kind) {
+    case Node::Kind::Literal:
+        if (node.ch < 128)
+            info.ascii.set(node.ch);
+        else
+            info.other = true;
+        break;
+    case Node::Kind::Class:
+        if (node.negated) {
+            info.any = true;
+            break;
+        }
+        for (const auto &[low, high] : node.ranges) {
+            for (char16_t c = low; c <= high && c < 128; ++c)
+                info.ascii.set(c);
+            info.other = info.other || high >= 128;
+        }
+        break;
+    case Node::Kind::Any:
+        info.any = true;
+        break;
+    case Node::Kind::BackRef:
+        info.any = true;
+        info.empty = true;
+        break;
+    case Node::Kind::EndOfText:
+    case Node::Kind::NotAhead:
+        info.empty = true;
+        break;
+    case Node::Kind::Group:
+    case Node::Kind::Capture:
+        return StartOf(*node.children[0]);
+    case Node::Kind::Repeat:
+        info = StartOf(*node.children[0]);
+        if (node.quantifier != Node::Quantifier::Plus && node.quantifier != Node::Quantifier::LazyPlus)
+            info.empty = true;
+        break;
+    case Node::Kind::Alternative: {
+        info = StartOf(*node.children[0]);
+        const StartInfo right = StartOf(*node.children[1]);
+        info.Add(right);
+        info.empty = info.empty || right.empty;
+        break;
+    }
+    case Node::Kind::Sequence:
+        info.empty = true;
+        for (const auto &child : node.children) {
+            const StartInfo part = StartOf(*child);
+            info.Add(part);
+            if (!part.empty) {
+                info.empty = false;
+                break;
+            }
+        }
+        break;
+    }
+    return info;
+}
+
+} // namespace
+
+PatternCompiler::Program PatternCompiler::Compile(const PatternNode &root, bool anchored)
+{
+    PatternCompiler compiler;
+    compiler.Add(Opcode::Call, 2);
+    compiler.Add(anchored ? Opcode::Fail : Opcode::Advance);
+    compiler.Emit(root);
+    compiler.Add(Opcode::Succeed);
+
+    const StartInfo start = StartOf(root);
+    PatternStartSet &set = compiler.program.startSet;
+    set.active = !anchored && !start.any && !start.empty;
+    set.ascii = start.ascii;
+    set.other = start.other;
+    return std::move(compiler.program);
+}
+
+int PatternCompiler::Add(Opcode kind, int operand)
+{
+    program.instructions.push_back({kind, operand});
+    return int(program.instructions.size()) - 1;
+}
+
+int PatternCompiler::NewSlot()
+{
+    return program.slotCount++;
+}
+
+void PatternCompiler::PatchToHere(int at)
+{
+    program.instructions[at].operand = int(program.instructions.size());
+}
+
+void PatternCompiler::Emit(const PatternNode &node)
+{
+    switch (node.kind) {
+    case Node::Kind::Sequence:
+        EmitSequence(node);
+        break;
+    case Node::Kind::Alternative:
+        EmitAlternative(node);
+        break;
+    case Node::Kind::Repeat:
+        EmitRepeat(node);
+        break;
+    case Node::Kind::Group:
+        EmitGroup(node);
+        break;
+    case Node::Kind::Capture:
+        EmitCapture(node);
+        break;
+    case Node::Kind::NotAhead:
+        EmitNotAhead(node);
+        break;
+    case Node::Kind::Literal:
+        Add(Opcode::Char, node.ch);
+        break;
+    case Node::Kind::EndOfText:
+        Add(Opcode::Char, 0);
+        break;
+    case Node::Kind::Any:
+        Add(Opcode::Any);
+        break;
+    case Node::Kind::Class:
+        EmitClass(node);
+        break;
+    case Node::Kind::BackRef:
+        Add(Opcode::BackRef, node.number);
+        break;
+    }
+}
+
+void PatternCompiler::EmitSequence(const PatternNode &node)
+{
+    if (node.children.empty())
+        Add(Opcode::Nop);
+    for (const auto &child : node.children)
+        Emit(*child);
+}
+
+void PatternCompiler::EmitClass(const PatternNode &node)
+{
+    const int test = Add(node.negated ? Opcode::NotInClass : Opcode::InClass);
+    for (const auto &[low, high] : node.ranges) {
+        Add(Opcode::Range, low);
+        Add(Opcode::Range, high);
+    }
+    PatchToHere(test);
+}
+
+// Call L; Return; L: X
+void PatternCompiler::EmitGroup(const PatternNode &node)
+{
+    const int call = Add(Opcode::Call);
+    Add(Opcode::Return);
+    PatchToHere(call);
+    Emit(*node.children[0]);
+}
+
+// PushGroup g; GroupStart g; Call L; PopGroup g; Return; L: X; GroupEnd g
+void PatternCompiler::EmitCapture(const PatternNode &node)
+{
+    Add(Opcode::PushGroup, node.number);
+    Add(Opcode::GroupStart, node.number);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::PopGroup, node.number);
+    Add(Opcode::Return);
+    PatchToHere(call);
+    Emit(*node.children[0]);
+    Add(Opcode::GroupEnd, node.number);
+}
+
+// SavePos s1; SaveDepth s2; Call L; LoadPos s1; LoadDepth s2; Jump A;
+// L: X; LoadPos s1; LoadDepth s2; Return; A:
+void PatternCompiler::EmitNotAhead(const PatternNode &node)
+{
+    const int pos = NewSlot();
+    const int depth = NewSlot();
+    Add(Opcode::SavePos, pos);
+    Add(Opcode::SaveDepth, depth);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::LoadPos, pos);
+    Add(Opcode::LoadDepth, depth);
+    const int jumpAfter = Add(Opcode::Jump);
+    PatchToHere(call);
+    Emit(*node.children[0]);
+    Add(Opcode::LoadPos, pos);
+    Add(Opcode::LoadDepth, depth);
+    Add(Opcode::Return);
+    PatchToHere(jumpAfter);
+}
+
+// PushPos; Call L; PopPos; Jump M; L: X; Jump End; M: Y; End:
+void PatternCompiler::EmitAlternative(const PatternNode &node)
+{
+    Add(Opcode::PushPos);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::PopPos);
+    const int jumpRight = Add(Opcode::Jump);
+    PatchToHere(call);
+    Emit(*node.children[0]);
+    const int jumpEnd = Add(Opcode::Jump);
+    PatchToHere(jumpRight);
+    Emit(*node.children[1]);
+    PatchToHere(jumpEnd);
+}
+
+void PatternCompiler::EmitRepeat(const PatternNode &node)
+{
+    const PatternNode &body = *node.children[0];
+    switch (node.quantifier) {
+    case Node::Quantifier::Star:
+        EmitGreedy(body, true);
+        break;
+    case Node::Quantifier::Optional:
+        EmitGreedy(body, false);
+        break;
+    case Node::Quantifier::Plus:
+        Emit(body);
+        EmitGreedy(body, true);
+        break;
+    case Node::Quantifier::LazyStar:
+        EmitLazyLoop(body);
+        break;
+    case Node::Quantifier::LazyPlus:
+        Emit(body);
+        EmitLazyLoop(body);
+        break;
+    case Node::Quantifier::LazyOptional: {
+        // Call End; X; End: the continuation first, the atom on backtracking.
+        const int call = Add(Opcode::Call);
+        Emit(body);
+        PatchToHere(call);
+        break;
+    }
+    }
+}
+
+// L0: PushSlot s; SavePos s; PushPos; Call L1; PopPos; PopSlot s; Jump End;
+// L1: X; NoProgressFail s; SavePos s; Jump L0; End:   (no Jump L0 for «?»)
+void PatternCompiler::EmitGreedy(const PatternNode &body, bool loop)
+{
+    const int slot = NewSlot();
+    const int top = Add(Opcode::PushSlot, slot);
+    Add(Opcode::SavePos, slot);
+    Add(Opcode::PushPos);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::PopPos);
+    Add(Opcode::PopSlot, slot);
+    const int jumpEnd = Add(Opcode::Jump);
+    PatchToHere(call);
+    Emit(body);
+    Add(Opcode::NoProgressFail, slot);
+    Add(Opcode::SavePos, slot);
+    if (loop)
+        Add(Opcode::Jump, top);
+    PatchToHere(jumpEnd);
+}
+
+// L0: Call End; X; Jump L0; End:   the continuation is tried before each turn.
+void PatternCompiler::EmitLazyLoop(const PatternNode &body)
+{
+    const int top = Add(Opcode::Call);
+    Emit(body);
+    Add(Opcode::Jump, top);
+    PatchToHere(top);
+}

@@ -1,0 +1,262 @@
+// Pattern interpreter: a switch inside a loop over the instruction list, with
+// an explicit backtracking stack. Choice points push the address of their
+// alternative (and, beneath it, the state it must restore); a failure pops
+// the latest address and resumes there. Attempts start at each character in
+// turn and the first path that reaches Succeed wins, so this is first-found
+// matching, not longest match.
+//
+// Limits: there is no step limit, and nested loops can backtrack
+// exponentially; the program's own patterns use lazy loops followed by
+// literal text, which keeps runs linear in practice. The stack grows with the
+// number of open choice points; when it cannot grow the run fails rather than
+// lose an entry and answer wrongly. Case is ignored by folding each text
+// character as it is read, which gives the same spans as searching a
+// lower-cased copy without making one.
+//
+// Every read of the end of text is noted. An attempt that failed without
+// reading it would fail the same way on any longer text, so a failed run
+// reports the first attempt that did read it (retryFrom); a caller that
+// appends text and searches again starts there and never repeats the rest.
+#include "html/PatternInterpreter.h"
+
+#include "html/AsciiCase.h"
+
+#include <new>
+
+namespace {
+
+template <bool IgnoreCase>
+char16_t Read(const char16_t *text, int pos)
+{
+    return IgnoreCase ? AsciiCase::Fold(text[pos]) : text[pos];
+}
+
+bool InRanges(char16_t c, const Instruction *range, const Instruction *end)
+{
+    for (; range < end; range += 2)
+        if (c >= range[0].operand && c <= range[1].operand)
+            return true;
+    return false;
+}
+
+template <bool IgnoreCase>
+bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &context, int *end)
+{
+    const Instruction *code = pattern.instructions.data();
+    const PatternStartSet &startSet = pattern.startSet;
+    context.groups.assign(pattern.groupCount, MatchSpan{});
+    context.slotValues.assign(pattern.slotCount, 0);
+    if (context.stack.size() < 256)
+        context.stack.resize(256);
+    int *stack = context.stack.data();
+    int capacity = int(context.stack.size());
+    int *slotValues = context.slotValues.data();
+    MatchSpan *groups = context.groups.data();
+
+    int depth = 0;
+    int start = 0;
+    int retry = -1;
+    bool readEnd = false;
+    bool found = false;
+
+    if (startSet.active && text[0]) {
+        while (text[start] && !startSet.Accepts(Read<IgnoreCase>(text, start)))
+            ++start;
+    }
+    int pos = start;
+    int ip = 0;
+    context.matchStart = pos;
+    if (startSet.active && !text[start] && start > 0) {
+        retry = start;
+        goto done;
+    }
+
+    for (;;) {
+        const Instruction &in = code[ip];
+        switch (in.kind) {
+        case Opcode::Nop:
+            ++ip;
+            continue;
+        case Opcode::Char: {
+            const char16_t c = Read<IgnoreCase>(text, pos);
+            if (c != char16_t(in.operand)) {
+                readEnd = readEnd || !c;
+                goto backtrack;
+            }
+            // The end of text matches without moving past it.
+            if (c)
+                ++pos;
+            else
+                readEnd = true;
+            ++ip;
+            continue;
+        }
+        case Opcode::Any:
+            if (!text[pos]) {
+                readEnd = true;
+                goto backtrack;
+            }
+            ++pos;
+            ++ip;
+            continue;
+        case Opcode::InClass:
+        case Opcode::NotInClass: {
+            const char16_t c = Read<IgnoreCase>(text, pos);
+            if (!c) {
+                readEnd = true;
+                goto backtrack;
+            }
+            if (InRanges(c, &in + 1, code + in.operand) != (in.kind == Opcode::InClass))
+                goto backtrack;
+            ++pos;
+            ip = in.operand;
+            continue;
+        }
+        case Opcode::Range:
+        case Opcode::Return:
+            goto backtrack;
+        case Opcode::Jump:
+            ip = in.operand;
+            continue;
+        case Opcode::Call:
+        case Opcode::PushPos:
+        case Opcode::PushSlot:
+        case Opcode::PushGroup: {
+            // Grow before the push that would reach the capacity.
+            const int needed = in.kind == Opcode::PushGroup ? 2 : 1;
+            if (depth + needed >= capacity) {
+                try {
+                    context.stack.resize(std::size_t(2 * depth + 4 + needed));
+                } catch (const std::bad_alloc &) {
+                    retry = 0;
+                    goto done;
+                }
+                stack = context.stack.data();
+                capacity = int(context.stack.size());
+            }
+            if (in.kind == Opcode::Call) {
+                stack[++depth] = ip + 1;
+                ip = in.operand;
+                continue;
+            }
+            if (in.kind == Opcode::PushPos) {
+                stack[++depth] = pos;
+            } else if (in.kind == Opcode::PushSlot) {
+                stack[++depth] = slotValues[in.operand];
+            } else {
+                stack[++depth] = groups[in.operand].start;
+                stack[++depth] = groups[in.operand].end;
+            }
+            ++ip;
+            continue;
+        }
+        case Opcode::PopPos:
+            pos = stack[depth--];
+            ++ip;
+            continue;
+        case Opcode::PopSlot:
+            slotValues[in.operand] = stack[depth--];
+            ++ip;
+            continue;
+        case Opcode::PopGroup:
+            groups[in.operand].end = stack[depth--];
+            groups[in.operand].start = stack[depth--];
+            ++ip;
+            continue;
+        case Opcode::SavePos:
+            slotValues[in.operand] = pos;
+            ++ip;
+            continue;
+        case Opcode::LoadPos:
+            pos = slotValues[in.operand];
+            ++ip;
+            continue;
+        case Opcode::SaveDepth:
+            slotValues[in.operand] = depth;
+            ++ip;
+            continue;
+        case Opcode::LoadDepth:
+            depth = slotValues[in.operand];
+            ++ip;
+            continue;
+        case Opcode::NoProgressFail:
+            if (pos == slotValues[in.operand])
+                goto backtrack;
+            ++ip;
+            continue;
+        case Opcode::GroupStart:
+            groups[in.operand].start = pos;
+            ++ip;
+            continue;
+        case Opcode::GroupEnd:
+            groups[in.operand].end = pos;
+            ++ip;
+            continue;
+        case Opcode::BackRef: {
+            // A group that holds no complete text yet stands for the empty text.
+            const MatchSpan group = groups[in.operand];
+            const int length = group.start >= 0 && group.end > group.start ? group.end - group.start : 0;
+            for (int i = 0; i < length; ++i) {
+                const char16_t c = Read<IgnoreCase>(text, pos + i);
+                readEnd = readEnd || !c;
+                if (c != Read<IgnoreCase>(text, group.start + i))
+                    goto backtrack;
+            }
+            pos += length;
+            ++ip;
+            continue;
+        }
+        case Opcode::Advance:
+            if (readEnd && retry < 0)
+                retry = start;
+            readEnd = false;
+            // The end of text is tried as a start only when the text is empty.
+            if (!text[start] || !text[start + 1]) {
+                if (retry < 0)
+                    retry = text[start] ? start + 1 : start;
+                goto done;
+            }
+            ++start;
+            if (startSet.active) {
+                while (text[start] && !startSet.Accepts(Read<IgnoreCase>(text, start)))
+                    ++start;
+                if (!text[start]) {
+                    if (retry < 0)
+                        retry = start;
+                    goto done;
+                }
+            }
+            pos = start;
+            depth = 0;
+            ip = 0;
+            context.matchStart = pos;
+            continue;
+        case Opcode::Fail:
+            // Anchored: the only attempt starts where the run does.
+            retry = 0;
+            goto done;
+        case Opcode::Succeed:
+            context.matchEnd = pos;
+            found = true;
+            goto done;
+        }
+    backtrack:
+        if (depth == 0)
+            goto done;
+        ip = stack[depth--];
+    }
+
+done:
+    context.depth = depth;
+    context.retryFrom = found ? pos : (retry < 0 ? 0 : retry);
+    if (end)
+        *end = pos;
+    return found;
+}
+
+} // namespace
+
+bool PatternInterpreter::Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &context, int *end)
+{
+    return pattern.caseSensitive ? ::Run<false>(pattern, text, context, end) : ::Run<true>(pattern, text, context, end);
+}

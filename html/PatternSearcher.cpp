@@ -1,0 +1,106 @@
+// Searches a file through a window of decoded text. The window keeps all text
+// since the last match; when the text loaded so far holds no match, another
+// chunk is appended and the search goes on. It goes on from the first
+// attempt that read the end of the window, not from the last match: every
+// earlier attempt failed on text that is still the same, so the work stays
+// linear in the size of the input however long a page is.
+#include "html/PatternSearcher.h"
+
+#include "html/FindAll.h"
+#include "html/PlainPattern.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+qsizetype LastAsciiByte(const QByteArray &bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x80)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+PatternSearcher::PatternSearcher(QIODevice *input)
+    : stream(input)
+{
+}
+
+PatternSearcher::~PatternSearcher()
+{
+    if (stream)
+        stream->close();
+}
+
+void PatternSearcher::UsePattern(const QString &text)
+{
+    if (patternReady && text == patternText)
+        return;
+    patternReady = true;
+    patternText = text;
+    pattern.Parse(PlainPattern(text), false);
+    searchFrom = offset;
+}
+
+SearchStep PatternSearcher::Find(const QString &text)
+{
+    if (window.isEmpty())
+        LoadChunk();
+    UsePattern(text);
+    for (;;) {
+        const int from = std::max(offset, searchFrom);
+        QStringList texts;
+        QList<int> positions;
+        QList<int> lengths;
+        int retryFrom = 0;
+        FindAll(pattern, QStringView(window).mid(from), true, texts, positions, lengths, &retryFrom);
+        if (!texts.isEmpty()) {
+            const int index = from + positions.first();
+            SearchStep step{window.mid(offset, index - offset), texts.first(), false};
+            offset = index + lengths.first();
+            searchFrom = offset;
+            return step;
+        }
+        searchFrom = from + retryFrom;
+        if (Exhausted())
+            return {window.mid(offset), QString(), true};
+        LoadChunk();
+    }
+}
+
+bool PatternSearcher::Exhausted() const
+{
+    return streamDone && carried.isEmpty();
+}
+
+// A chunk ends after its last ASCII byte, so no UTF-8 character is ever cut,
+// unless the chunk holds no ASCII byte at all; the bytes after the cut begin
+// the next chunk. An input that cannot be read counts as exhausted.
+void PatternSearcher::LoadChunk()
+{
+    QByteArray chunk = std::exchange(carried, QByteArray());
+    if (!streamDone) {
+        const QByteArray read = stream && stream->isReadable() ? stream->read(chunkSize - chunk.size()) : QByteArray();
+        chunk += read;
+        streamDone = read.isEmpty() || stream->atEnd();
+    }
+    if (!streamDone) {
+        const qsizetype cut = LastAsciiByte(chunk) + 1;
+        if (cut > 0 && cut < chunk.size()) {
+            carried = chunk.mid(cut);
+            chunk.truncate(cut);
+        }
+    }
+    const qsizetype zero = chunk.indexOf('\0');
+    if (zero >= 0)
+        chunk.truncate(zero);
+
+    // Appending in place keeps a long page from being copied once per chunk.
+    window.remove(0, offset);
+    window.append(QString::fromUtf8(chunk));
+    searchFrom = std::max(0, searchFrom - offset);
+    offset = 0;
+}

@@ -1,0 +1,247 @@
+#include "html/CompiledPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int NoMatch = -1;
+
+struct MatchCase
+{
+    const char16_t *pattern;
+    const char16_t *text;
+    bool ignoreCase;
+    int start; // NoMatch when the run must fail
+    int end;
+};
+
+std::string Describe(const MatchCase &row)
+{
+    return QString::fromStdU16String(row.pattern).toStdString() + " on "
+        + QString::fromStdU16String(row.text).toStdString() + (row.ignoreCase ? " ignoring case" : "");
+}
+
+const MatchCase MatchCases[] = {
+    // Alternation binds tighter than concatenation.
+    {u"ab|cd", u"abd", false, 0, 3},
+    {u"ab|cd", u"acd", false, 0, 3},
+    {u"ab|cd", u"ab", false, NoMatch, 0},
+    {u"(ab)|(cd)", u"ab", false, 0, 2},
+    {u"(ab)|(cd)", u"xcd", false, 1, 3},
+    {u"a|b|c", u"c", false, 0, 1},
+    {u"a|", u"b", false, 0, 0},
+    // The page separator: leftmost, lazy, across CR LF.
+    {u"<hr(.|\n)*?>", u"x<hr>\r\n<hr class=a>", false, 1, 5},
+    {u"<hr(.|\n)*?>", u"<hr\r\nclass=a>", false, 0, 13},
+    {u"<hr(.|\n)*?>", u"<hr", false, NoMatch, 0},
+    // Case-insensitive classes and lazy loops of zero turns.
+    {u"<b>[IVX0-9]*?</b><br>", u"<B>iv</B><BR>", true, 0, 13},
+    {u"<b>[IVX0-9]*?</b><br>", u"<b></b><br>", true, 0, 11},
+    {u"<b>[IVX0-9]*?</b><br>", u"<B>iv</B><BR>", false, NoMatch, 0},
+    {u"[A-Z]+", u"1ABC2", true, 1, 4},
+    {u"[^<]*?<br>", u"abc<br>", false, 0, 7},
+    // Greedy and lazy quantifiers.
+    {u"a+", u"aaa", false, 0, 3},
+    {u"a+?", u"aaa", false, 0, 1},
+    {u"a*?b", u"aab", false, 0, 3},
+    {u"a?", u"b", false, 0, 0},
+    {u"a??b", u"ab", false, 0, 2},
+    {u"a**", u"aa*", false, 0, 3},
+    {u"a**", u"aa", false, NoMatch, 0},
+    {u"*a", u"x*a", false, 1, 3},
+    {u"(a|b)*c", u"abbac", false, 0, 5},
+    // Back-references, exact or ignoring case.
+    {u"{a+}x\\0", u"aaxaa", false, 0, 5},
+    {u"{a+}x\\0", u"AaxaA", false, 1, 4},
+    {u"{a+}x\\0", u"AaxaA", true, 0, 5},
+    {u"{a}{b}\\1\\0", u"abba", false, 0, 4},
+    // Anchor, leftmost start, look-ahead.
+    {u"^b", u"ab", false, NoMatch, 0},
+    {u"^a", u"ab", false, 0, 1},
+    {u"b", u"ab", false, 1, 2},
+    {u"a^", u"a^", false, 0, 2},
+    {u"a!b", u"ac", false, 0, 1},
+    {u"a!b", u"ab", false, NoMatch, 0},
+    {u"a!b", u"abac", false, 2, 3},
+    {u"a!(bc)", u"abcabd", false, 3, 4},
+    // Abbreviations: only the first atom of an expansion counts.
+    {u"x\\q", u"x'a'", false, NoMatch, 0},
+    {u"x\\q", u"x\"a\"", false, 0, 4},
+    {u"\\D", u"5", true, 0, 1},
+    {u"\\D", u"5", false, NoMatch, 0},
+    {u"\\D", u"D", false, 0, 1},
+    {u"\\d+", u"ab123c", false, 2, 5},
+    {u"\\w", u"12ab3", false, 2, 4},
+    {u"a\\nb", u"a\r\nb", false, 0, 4},
+    {u"\\b\\h", u"x \tF", false, 2, 4},
+    // Escapes outside and inside classes.
+    {u"\\t", u"\tt", false, 1, 2},
+    {u"[\\t]", u"t\t", false, 1, 2},
+    {u"[\\]x]+", u"a]x]", false, 1, 4},
+    {u"[-a]+", u"b-a", false, 1, 3},
+    {u"\\.\\*", u"a.*", false, 1, 3},
+    // A closing mark outside any group is an ordinary character.
+    {u"a]b", u"xa]b", false, 1, 4},
+    // The end of text: zero width; the end is a start only for an empty text.
+    {u"a$", u"aba", false, 2, 3},
+    {u"a$", u"ab", false, NoMatch, 0},
+    {u"$", u"", false, 0, 0},
+    {u"a$b", u"a$b", false, 0, 3},
+    {u"a*?", u"", false, 0, 0},
+    {u"a", u"", false, NoMatch, 0},
+    {u"x*", u"ab", false, 0, 0},
+    // A character outside the basic plane is two 16-bit characters.
+    {u"..b", u"\U0001F600b", false, 0, 3},
+};
+
+class MatchTable : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchTable, FindsTheExpectedSpan)
+{
+    const MatchCase &row = GetParam();
+    CompiledPattern pattern;
+    ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern), !row.ignoreCase), PatternError::None)
+        << Describe(row);
+    MatchContext context;
+    const bool found = pattern.Match(row.text, context);
+    ASSERT_EQ(found, row.start != NoMatch) << Describe(row);
+    if (found) {
+        EXPECT_EQ(context.matchStart, row.start) << Describe(row);
+        EXPECT_EQ(context.matchEnd, row.end) << Describe(row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MatchTable, testing::ValuesIn(MatchCases));
+
+struct ErrorCase
+{
+    const char16_t *pattern;
+    PatternError error;
+};
+
+const ErrorCase ErrorCases[] = {
+    {u"", PatternError::NullPattern},
+    {u"[]", PatternError::EmptyClass},
+    {u"[^]", PatternError::EmptyClass},
+    {u"[a-", PatternError::MissingBracket},
+    {u"[a-]", PatternError::MissingBracket},
+    {u"[abc", PatternError::MissingBracket},
+    {u"[", PatternError::MissingBracket},
+    {u"[a\\", PatternError::MissingBracket},
+    {u"[z-a]", PatternError::ReversedRange},
+    {u"(a", PatternError::MissingParen},
+    {u"(a}", PatternError::MissingParen},
+    {u"{a", PatternError::MissingBrace},
+    {u"{a)", PatternError::MissingBrace},
+    {u"{a}\\1", PatternError::UnknownGroup},
+    {u"\\0{a}", PatternError::UnknownGroup},
+    {u"\\99999999999999", PatternError::UnknownGroup},
+    {u"a\\", PatternError::BadAbbreviation},
+    {u"(a*)*", PatternError::EmptyLoop},
+    {u"()+", PatternError::EmptyLoop},
+    {u"(a?)*?", PatternError::EmptyLoop},
+    {u"(a|)+?", PatternError::EmptyLoop},
+    {u"(!a)*", PatternError::EmptyLoop},
+    {u"{a}\\0*?", PatternError::EmptyLoop},
+    {u"(a*)?", PatternError::None},
+    {u"(a*)??", PatternError::None},
+    {u"{a}\\0*", PatternError::None},
+    {u"(ab|c)+", PatternError::None},
+};
+
+class ErrorTable : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorTable, ReportsTheFirstError)
+{
+    const ErrorCase &row = GetParam();
+    CompiledPattern pattern;
+    const PatternError error = pattern.Parse(QString::fromStdU16String(row.pattern));
+    EXPECT_EQ(error, row.error) << QString::fromStdU16String(row.pattern).toStdString();
+    EXPECT_EQ(pattern.lastError, row.error);
+    if (error != PatternError::None) {
+        MatchContext context;
+        EXPECT_FALSE(pattern.Match(u"aaaa", context));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ErrorTable, testing::ValuesIn(ErrorCases));
+
+TEST(CompiledPattern, ReportsCaptureSpansAndLeavesUnsetGroupsNone)
+{
+    CompiledPattern pattern;
+    ASSERT_EQ(pattern.Parse(QStringLiteral("{a+}({x})?{b+}")), PatternError::None);
+    EXPECT_EQ(pattern.groupCount, 3u);
+    MatchContext context;
+    int end = 0;
+    ASSERT_TRUE(pattern.Match(u"caabbbc", context, &end));
+    EXPECT_EQ(end, 6);
+    ASSERT_EQ(context.groups.size(), 3u);
+    EXPECT_EQ(context.groups[0].start, 1);
+    EXPECT_EQ(context.groups[0].end, 3);
+    EXPECT_EQ(context.groups[1].start, -1);
+    EXPECT_EQ(context.groups[1].end, -1);
+    EXPECT_EQ(context.groups[2].start, 3);
+    EXPECT_EQ(context.groups[2].end, 6);
+}
+
+TEST(CompiledPattern, ReparsingReplacesTheOldPatternAndAMissingTextFails)
+{
+    CompiledPattern pattern;
+    ASSERT_EQ(pattern.Parse(QStringLiteral("{a}{b}")), PatternError::None);
+    ASSERT_EQ(pattern.Parse(QStringLiteral("B"), false), PatternError::None);
+    EXPECT_EQ(pattern.groupCount, 0u);
+    MatchContext context;
+    EXPECT_TRUE(pattern.Match(u"aB", context));
+    EXPECT_EQ(context.matchStart, 1);
+    EXPECT_FALSE(pattern.Match(nullptr, context));
+}
+
+TEST(CompiledPattern, GrowsTheStackForLongRuns)
+{
+    std::u16string text(200000, u'a');
+    text += u"x";
+    CompiledPattern greedy;
+    ASSERT_EQ(greedy.Parse(QStringLiteral("a*x")), PatternError::None);
+    CompiledPattern lazy;
+    ASSERT_EQ(lazy.Parse(QStringLiteral("(.|\n)*?x")), PatternError::None);
+    MatchContext context;
+    for (const CompiledPattern *pattern : {&greedy, &lazy}) {
+        ASSERT_TRUE(pattern->Match(text.c_str(), context));
+        EXPECT_EQ(context.matchStart, 0);
+        EXPECT_EQ(context.matchEnd, int(text.size()));
+    }
+}
+
+struct RetryCase
+{
+    const char16_t *pattern;
+    const char16_t *text;
+    int retryFrom;
+};
+
+// After a failed run, attempts before retryFrom cannot succeed on any longer text.
+const RetryCase RetryCases[] = {
+    {u"<hr>", u"ab<h", 2},
+    {u"<hr>", u"ab<hx", 5},
+    {u"<hr>", u"abc", 3},
+    {u"<hr(.|\n)*?>", u"<hr <hr", 0},
+    {u"a!b", u"xab", 3},
+    {u"a!(bc)x", u"xab", 1},
+    {u"^a", u"ba", 0},
+    {u"x", u"", 0},
+};
+
+TEST(CompiledPattern, ReportsWhereASearchOverLongerTextMustRestart)
+{
+    for (const RetryCase &row : RetryCases) {
+        CompiledPattern pattern;
+        ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern)), PatternError::None);
+        MatchContext context;
+        ASSERT_FALSE(pattern.Match(row.text, context));
+        EXPECT_EQ(context.retryFrom, row.retryFrom) << QString::fromStdU16String(row.pattern).toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+#include "html/PatternSearcher.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const QString Separator = QStringLiteral("<hr(.|\n)*?>");
+
+struct Step
+{
+    QString skipped;
+    QString matched;
+    bool atEnd;
+};
+
+class PatternSearcherTest : public testing::Test
+{
+protected:
+    // Opens a file holding the given bytes.
+    QFile &Open(const QByteArray &bytes)
+    {
+        file.setFileName(folder.filePath(QStringLiteral("pages.html")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file;
+    }
+
+    static void ExpectSteps(PatternSearcher &searcher, const QString &pattern, const std::vector<Step> &steps)
+    {
+        for (const Step &expected : steps) {
+            const SearchStep step = searcher.Find(pattern);
+            EXPECT_EQ(step.skipped, expected.skipped);
+            EXPECT_EQ(step.matched, expected.matched);
+            EXPECT_EQ(step.atEnd, expected.atEnd);
+        }
+    }
+
+    QTemporaryDir folder;
+    QFile file;
+};
+
+TEST_F(PatternSearcherTest, ReturnsTheTextBetweenSeparatorsAndStaysAtTheEnd)
+{
+    PatternSearcher searcher(&Open("A<hr>B<HR/>C"));
+    ExpectSteps(searcher, Separator,
+                {{"A", "<hr>", false}, {"B", "<HR/>", false}, {"C", "", true}, {"C", "", true}});
+}
+
+TEST_F(PatternSearcherTest, ClosesTheFileWhenDestroyed)
+{
+    QFile &input = Open("x");
+    {
+        PatternSearcher searcher(&input);
+    }
+    EXPECT_FALSE(input.isOpen());
+}
+
+TEST_F(PatternSearcherTest, FindsASeparatorSplitAcrossTwoChunks)
+{
+    const QByteArray head(8189, 'a');
+    PatternSearcher searcher(&Open(head + "<hr" + ">tail"));
+    ExpectSteps(searcher, Separator, {{QString::fromLatin1(head), "<hr>", false}, {"tail", "", true}});
+}
+
+TEST_F(PatternSearcherTest, ResumesAfterAFalseStartAtTheChunkEnd)
+{
+    const QByteArray head(8190, 'a');
+    PatternSearcher searcher(&Open(head + "<h" + "x<hr/>y<hr/>"));
+    ExpectSteps(searcher, QStringLiteral("<hr/>"),
+                {{QString::fromLatin1(head + "<hx"), "<hr/>", false}, {"y", "<hr/>", false}, {"", "", true}});
+}
+
+TEST_F(PatternSearcherTest, KeepsAMultiByteCharacterAtTheChunkEndWhole)
+{
+    const QByteArray head(8190, 'x');
+    PatternSearcher searcher(&Open(head + "\xE2\x82\xAC" + "<hr>end"));
+    ExpectSteps(searcher, Separator,
+                {{QString::fromLatin1(head) + QChar(0x20AC), "<hr>", false}, {"end", "", true}});
+}
+
+TEST_F(PatternSearcherTest, CutsAChunkWithoutAsciiAtItsFullSize)
+{
+    QByteArray euros;
+    for (int i = 0; i < 2731; ++i)
+        euros += "\xE2\x82\xAC";
+    PatternSearcher searcher(&Open(euros + "<hr>z"));
+    const SearchStep step = searcher.Find(Separator);
+    EXPECT_EQ(step.matched, QStringLiteral("<hr>"));
+    EXPECT_EQ(step.skipped.left(2730), QString(2730, QChar(0x20AC)));
+    ASSERT_GT(step.skipped.size(), 2730);
+    for (qsizetype i = 2730; i < step.skipped.size(); ++i)
+        EXPECT_EQ(step.skipped[i], QChar(0xFFFD));
+}
+
+TEST_F(PatternSearcherTest, DecodesInvalidBytesAsReplacementCharacters)
+{
+    PatternSearcher searcher(&Open("a\xFF" "b<hr>\xF0\x9F\x98\x80"));
+    ExpectSteps(searcher, Separator,
+                {{QStringLiteral("a\uFFFDb"), "<hr>", false}, {QString::fromUtf8("\xF0\x9F\x98\x80"), "", true}});
+}
+
+TEST_F(PatternSearcherTest, SearchesLongPagesAndFilesWithoutSeparators)
+{
+    QByteArray page;
+    while (page.size() < 100000)
+        page += "a line of text <i>with</i> tags<br/>\n";
+    PatternSearcher searcher(&Open(page + "<hr/>" + page));
+    ExpectSteps(searcher, Separator,
+                {{QString::fromLatin1(page), "<hr/>", false}, {QString::fromLatin1(page), "", true}});
+}
+
+TEST_F(PatternSearcherTest, SwitchesPatternsBetweenCalls)
+{
+    PatternSearcher searcher(&Open("<html><head></head><BODY class=x>p1<hr/>p2"));
+    ExpectSteps(searcher, QStringLiteral("<body(.|\n)*?>"), {{"<html><head></head>", "<BODY class=x>", false}});
+    ExpectSteps(searcher, Separator, {{"p1", "<hr/>", false}, {"p2", "", true}});
+}
+
+TEST_F(PatternSearcherTest, APatternThatDoesNotCompileReadsEverything)
+{
+    const QByteArray text = QByteArray(10000, 'q') + "<hr>";
+    PatternSearcher searcher(&Open(text));
+    ExpectSteps(searcher, QStringLiteral("[]"), {{QString::fromLatin1(text), "", true}});
+}
+
+TEST_F(PatternSearcherTest, AnEmptyOrUnreadableInputIsExhausted)
+{
+    PatternSearcher empty(&Open(""));
+    ExpectSteps(empty, Separator, {{"", "", true}});
+
+    QFile closed(folder.filePath(QStringLiteral("missing.html")));
+    PatternSearcher unreadable(&closed);
+    ExpectSteps(unreadable, Separator, {{"", "", true}});
+}
+
+} // namespace
