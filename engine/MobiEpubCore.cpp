@@ -1,7 +1,13 @@
 #include "engine/MobiEpubCore.h"
 
+#include "engine/MetaData.h"
+#include "engine/Placeholders.h"
 #include "engine/PathHelpers.h"
 #include "engine/Workspace.h"
+#include "epub/OpfWriter.h"
+#include "epub/TemplateFiles.h"
+#include "html/ConversionOptions.h"
+#include "html/HtmlSplitter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,6 +92,12 @@ MobiEpubCore::~MobiEpubCore()
 
 bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
 {
+    options = std::make_unique<ConversionOptions>(sourcePath, outputPath);
+    for (LineRule *rule : {options->topRule.get(), options->bottomRule.get()}) {
+        if (rule)
+            rule->pattern = NormalisePattern(rule->pattern);
+    }
+
     Names names;
     names.source = sourcePath;
     names.output = outputPath;
@@ -174,9 +186,46 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     return true;
 }
 
-bool MobiEpubCore::AssemblePackage(const Names &)
+bool MobiEpubCore::AssemblePackage(const Names &names)
 {
-    return Fail(QStringLiteral("%1 failed: this build cannot assemble EPUB books yet").arg(kPackageStage));
+    options->splitInput = names.pageFile;
+    const QString contentFolder = QFileInfo(options->splitInput).isDir()
+                                      ? options->splitInput
+                                      : DirectoryOf(options->splitInput);
+    {
+        StageTimer timer("split");
+        HtmlSplitter splitter;
+        splitter.Split(*options);
+    }
+    MetaData metaData;
+    const QString packageFolder = DirectoryOf(contentFolder);
+    PlaceholderTable placeholders = MakePlaceholders(metaData, options->bookUuid);
+    MakeCoverEntry(placeholders, contentFolder);
+    {
+        StageTimer timer("templates");
+        TemplateFiles templateFiles;
+        templateFiles.CopyTemplates(placeholders, contentFolder, names.bookName);
+    }
+    {
+        StageTimer timer("opf");
+        WriteOpfMetadata(placeholders, metaData, contentFolder);
+    }
+    QFile::remove(names.pageFile);
+    if (!StillRunning(kPackageStage))
+        return false;
+
+    const QStringList members = {packageFolder + QStringLiteral("/OEBPS"),
+                                 packageFolder + QStringLiteral("/META-INF"),
+                                 packageFolder + QStringLiteral("/mimetype")};
+    {
+        StageTimer timer("archive");
+        if (!RunStageTool(kArchiveStage, ToolPath(QStringLiteral("7z")), QStringLiteral("a \"-tzip\" "),
+                          names.archive, members))
+            return false;
+    }
+    if (!FileExists(names.archive))
+        return ToolFailed(kArchiveStage, QStringLiteral("no archive was written"));
+    return true;
 }
 
 bool MobiEpubCore::PublishArchive(const Names &names)
