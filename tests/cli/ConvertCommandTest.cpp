@@ -163,15 +163,18 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
     EXPECT_TRUE(epub.creator.contains(source.author)) << qPrintable(epub.creator);
     EXPECT_EQ(epub.date.left(10), source.date.left(10));
 
-    QStringList tocLabels;
-    for (const EpubBook::TocEntry &entry : epub.toc) {
-        tocLabels << entry.label;
-        const QString target = TextCompare::Squeeze(epub.TextAtTarget(entry.target, 2000));
-        EXPECT_TRUE(target.contains(TextCompare::Squeeze(entry.label)))
-            << qPrintable(entry.label) << " -> " << qPrintable(entry.target);
-    }
-    if (!source.tocLabels.isEmpty())
+    // A book without a table of contents gets one of the converter's own; its
+    // targets are checked with the other links.
+    if (!source.tocLabels.isEmpty()) {
+        QStringList tocLabels;
+        for (const EpubBook::TocEntry &entry : epub.toc) {
+            tocLabels << entry.label;
+            const QString target = TextCompare::Squeeze(epub.TextAtTarget(entry.target, 2000));
+            EXPECT_TRUE(target.contains(TextCompare::Squeeze(entry.label)))
+                << qPrintable(entry.label) << " -> " << qPrintable(entry.target);
+        }
         EXPECT_EQ(tocLabels, source.tocLabels);
+    }
 
     if (source.hasCover) {
         const QString cover = epub.TitlePageImage();

@@ -45,7 +45,8 @@ QString SourceBook::Open(const QString &path)
     const std::unique_ptr<MOBIRawml, decltype(&mobi_free_rawml)> rawml(mobi_init_rawml(book.get()), &mobi_free_rawml);
     if (!rawml || mobi_parse_rawml(rawml.get(), book.get()) != MOBI_SUCCESS)
         return QStringLiteral("libmobi cannot parse %1").arg(path);
-    QStringDecoder decoder(mobi_is_cp1252(book.get()) ? "windows-1252" : "UTF-8");
+    const bool cp1252 = book->mh && book->mh->text_encoding && *book->mh->text_encoding == MOBI_CP1252;
+    QStringDecoder decoder(cp1252 ? "windows-1252" : "UTF-8");
     static const QRegularExpression image(QStringLiteral("<img[\\s>]"), QRegularExpression::CaseInsensitiveOption);
     for (MOBIPart *part = rawml->markup; part; part = part->next) {
         const QString markup = decoder(QByteArrayView(part->data, qsizetype(part->size)));
