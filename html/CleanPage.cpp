@@ -70,9 +70,13 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
 
 QString StripLineBreaks(const QString &page)
 {
-    QString text = page;
-    text.remove(u'\n');
-    text.remove(u'\r');
+    QString text(page.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QChar c : page) {
+        if (c != u'\n' && c != u'\r')
+            *out++ = c;
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
