@@ -21,7 +21,7 @@ namespace {
 
 const auto kReasonFailed = QStringLiteral("the conversion failed");
 const auto kReasonStopped = QStringLiteral("stopped by the user");
-const auto kReasonKept = QStringLiteral("kept the existing output file, as asked");
+const auto kReasonKept = QStringLiteral("the output file already exists and was kept");
 
 // How often a running tool is checked for its end and for a stop request.
 constexpr std::chrono::milliseconds kToolPoll{500};

@@ -22,9 +22,11 @@ bool FileExists(const QString &path)
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         return true;
-    const QString pattern = info.fileName();
-    if (!pattern.contains(u'*') && !pattern.contains(u'?') && !pattern.contains(u'['))
+    QString pattern = info.fileName();
+    if (!pattern.contains(u'*') && !pattern.contains(u'?'))
         return false;
+    // Only "*" and "?" are wildcards; a bracket is part of the name ("[1] Book.azw").
+    pattern.replace(u'[', QStringLiteral("[[]"));
     const QDir folder = info.dir();
     return !folder.entryList({pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
 }

@@ -11,7 +11,8 @@
 QString DirectoryOf(const QString &path);
 // The text after the last separator; empty when there is none or it is the first character.
 QString FileNameOf(const QString &path);
-// True when a file or folder (or, for a wildcard pattern, anything) matches the path.
+// True when a file or folder matches the path; with "*" or "?" in its last part,
+// when anything matches that pattern (brackets are taken literally).
 bool FileExists(const QString &path);
 // Deletes a folder tree silently: 0 when the path was a folder handed to the
 // deletion, 1 when it is not an existing folder.

@@ -6,6 +6,7 @@
 #include "html/PatternParser.h"
 
 #include <new>
+#include <string>
 
 PatternError CompiledPattern::Parse(const QString &pattern, bool caseSensitive)
 {
@@ -36,7 +37,12 @@ PatternError CompiledPattern::Parse(const QString &pattern, bool caseSensitive)
 
 bool CompiledPattern::Match(const char16_t *text, MatchContext &context, int *end) const
 {
+    return text && Match(text, int(std::char_traits<char16_t>::length(text)), context, end);
+}
+
+bool CompiledPattern::Match(const char16_t *text, int length, MatchContext &context, int *end) const
+{
     if (!text || lastError != PatternError::None || instructions.empty())
         return false;
-    return PatternInterpreter::Run(*this, text, context, end);
+    return PatternInterpreter::Run(*this, text, length, context, end);
 }

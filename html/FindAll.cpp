@@ -29,8 +29,14 @@ bool FindAll(const CompiledPattern &pattern, QStringView text, bool firstOnly,
     QSet<QString> seen;
     MatchContext context;
     int from = 0;
+    // A zero inside the text ends it for the engine, as the terminating one does.
+    int stop = -1;
     for (;;) {
-        if (!pattern.Match(buffer.c_str() + from, context)) {
+        if (stop < from) {
+            const std::size_t zero = buffer.find(u'\0', std::size_t(from));
+            stop = zero == std::u16string::npos ? length : int(zero);
+        }
+        if (!pattern.Match(buffer.c_str() + from, stop - from, context)) {
             if (retryFrom && texts.isEmpty())
                 *retryFrom = from + context.retryFrom;
             break;

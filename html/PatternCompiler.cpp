@@ -5,13 +5,21 @@
 // attempt one character further (Advance) or, for a pattern anchored with
 // «^», ends the run (Fail). Each construct leaves a Call behind where it has
 // an alternative; backtracking pops that address and runs the alternative.
+// Every choice point saves the position it must restore; lazy loops too, so
+// that a continuation which failed part-way never moves the loop forward.
 // Slots are numbered in the order they are emitted, so the two copies of the
 // body of «x+» (x, then «x*») use separate slots but the same capture groups.
 //
-// The compiler also works out which characters can start a match; the
-// interpreter uses that set only to skip attempts that would fail on their
-// first character, so it never changes which match is found.
+// Two shortcuts never change which match is found. The compiler works out the
+// literal text or the characters a match can start with; the interpreter uses
+// them only to skip attempts that would fail on their first characters. And a
+// lazy loop over a single character followed by a literal character, the
+// shape of every lazy loop in the program's own patterns, becomes one
+// LazyScan: it tries the continuation only where its first character stands,
+// where the plain loop would try and fail at every position.
 #include "html/PatternCompiler.h"
+
+#include <optional>
 
 namespace {
 
@@ -95,6 +103,66 @@ StartInfo StartOf(const Node &node)
     return info;
 }
 
+// The literal characters every match begins with.
+std::u16string PrefixOf(const Node &root)
+{
+    std::u16string prefix;
+    for (const auto &child : root.children) {
+        if (child->kind != Node::Kind::Literal || child->ch == 0)
+            break;
+        prefix += child->ch;
+    }
+    return prefix;
+}
+
+// An atom that always takes exactly one character, as the class of characters it takes.
+struct OneCharacter
+{
+    bool negated = false;
+    std::vector<std::pair<char16_t, char16_t>> ranges;
+};
+
+std::optional<OneCharacter> OneCharacterOf(const Node &node)
+{
+    switch (node.kind) {
+    case Node::Kind::Literal:
+        return OneCharacter{false, {{node.ch, node.ch}}};
+    case Node::Kind::Any:
+        return OneCharacter{true, {}};
+    case Node::Kind::Class:
+        return OneCharacter{node.negated, node.ranges};
+    case Node::Kind::Group:
+    case Node::Kind::Sequence:
+        if (node.kind == Node::Kind::Sequence && node.children.size() != 1)
+            return std::nullopt;
+        return OneCharacterOf(*node.children[0]);
+    case Node::Kind::Alternative: {
+        // Either side takes one character to the same place, so trying the
+        // right side after the left has failed can only fail again: a union.
+        auto left = OneCharacterOf(*node.children[0]);
+        auto right = OneCharacterOf(*node.children[1]);
+        if (!left || !right)
+            return std::nullopt;
+        const bool leftAny = left->negated && left->ranges.empty();
+        const bool rightAny = right->negated && right->ranges.empty();
+        if (leftAny || rightAny)
+            return OneCharacter{true, {}};
+        if (left->negated || right->negated)
+            return std::nullopt;
+        left->ranges.insert(left->ranges.end(), right->ranges.begin(), right->ranges.end());
+        return left;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsLazyLoop(const Node &node)
+{
+    return node.kind == Node::Kind::Repeat
+        && (node.quantifier == Node::Quantifier::LazyStar || node.quantifier == Node::Quantifier::LazyPlus);
+}
+
 } // namespace
 
 PatternCompiler::Program PatternCompiler::Compile(const PatternNode &root, bool anchored)
@@ -110,6 +178,8 @@ PatternCompiler::Program PatternCompiler::Compile(const PatternNode &root, bool 
     set.active = !anchored && !start.any && !start.empty;
     set.ascii = start.ascii;
     set.other = start.other;
+    if (set.active)
+        set.prefix = PrefixOf(root);
     return std::move(compiler.program);
 }
 
@@ -160,7 +230,7 @@ void PatternCompiler::Emit(const PatternNode &node)
         Add(Opcode::Any);
         break;
     case Node::Kind::Class:
-        EmitClass(node);
+        EmitClass(node.negated, node.ranges);
         break;
     case Node::Kind::BackRef:
         Add(Opcode::BackRef, node.number);
@@ -172,14 +242,34 @@ void PatternCompiler::EmitSequence(const PatternNode &node)
 {
     if (node.children.empty())
         Add(Opcode::Nop);
-    for (const auto &child : node.children)
-        Emit(*child);
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        const PatternNode &child = *node.children[i];
+        const PatternNode *next = i + 1 < node.children.size() ? node.children[i + 1].get() : nullptr;
+        if (IsLazyLoop(child) && next && next->kind == Node::Kind::Literal && next->ch != 0) {
+            if (const auto atom = OneCharacterOf(*child.children[0])) {
+                if (child.quantifier == Node::Quantifier::LazyPlus)
+                    Emit(*child.children[0]);
+                EmitLazyScan(atom->negated, atom->ranges);
+                continue;
+            }
+        }
+        Emit(child);
+    }
 }
 
-void PatternCompiler::EmitClass(const PatternNode &node)
+// LazyScan End; LazyResume LazyScan; (Not)InClass; Range...; End: Char c
+void PatternCompiler::EmitLazyScan(bool negated, const std::vector<std::pair<char16_t, char16_t>> &ranges)
 {
-    const int test = Add(node.negated ? Opcode::NotInClass : Opcode::InClass);
-    for (const auto &[low, high] : node.ranges) {
+    const int scan = Add(Opcode::LazyScan);
+    Add(Opcode::LazyResume, scan);
+    EmitClass(negated, ranges);
+    PatchToHere(scan);
+}
+
+void PatternCompiler::EmitClass(bool negated, const std::vector<std::pair<char16_t, char16_t>> &ranges)
+{
+    const int test = Add(negated ? Opcode::NotInClass : Opcode::InClass);
+    for (const auto &[low, high] : ranges) {
         Add(Opcode::Range, low);
         Add(Opcode::Range, high);
     }
@@ -265,8 +355,10 @@ void PatternCompiler::EmitRepeat(const PatternNode &node)
         EmitLazyLoop(body);
         break;
     case Node::Quantifier::LazyOptional: {
-        // Call End; X; End: the continuation first, the atom on backtracking.
+        // PushPos; Call End; PopPos; X; End: the continuation first, the atom on backtracking.
+        Add(Opcode::PushPos);
         const int call = Add(Opcode::Call);
+        Add(Opcode::PopPos);
         Emit(body);
         PatchToHere(call);
         break;
@@ -295,11 +387,16 @@ void PatternCompiler::EmitGreedy(const PatternNode &body, bool loop)
     PatchToHere(jumpEnd);
 }
 
-// L0: Call End; X; Jump L0; End:   the continuation is tried before each turn.
+// L0: PushPos; Call End; PopPos; X; Jump L0; End:   the continuation is tried
+// before each turn. The position is saved with the choice point because a
+// continuation that fails part-way has moved it, and the next turn of the atom
+// must start where the loop stood, or «[^<]*?<br>» would run across tags.
 void PatternCompiler::EmitLazyLoop(const PatternNode &body)
 {
-    const int top = Add(Opcode::Call);
+    const int top = Add(Opcode::PushPos);
+    const int call = Add(Opcode::Call);
+    Add(Opcode::PopPos);
     Emit(body);
     Add(Opcode::Jump, top);
-    PatchToHere(top);
+    PatchToHere(call);
 }

@@ -4,6 +4,7 @@
 #include "html/PatternNode.h"
 #include "html/PatternStartSet.h"
 
+#include <utility>
 #include <vector>
 
 // Turns a parsed pattern into the flat instruction list that the interpreter runs.
@@ -24,7 +25,7 @@ public:
 private:
     void Emit(const PatternNode &node);
     void EmitSequence(const PatternNode &node);
-    void EmitClass(const PatternNode &node);
+    void EmitClass(bool negated, const std::vector<std::pair<char16_t, char16_t>> &ranges);
     void EmitGroup(const PatternNode &node);
     void EmitCapture(const PatternNode &node);
     void EmitNotAhead(const PatternNode &node);
@@ -32,6 +33,7 @@ private:
     void EmitRepeat(const PatternNode &node);
     void EmitGreedy(const PatternNode &body, bool loop);
     void EmitLazyLoop(const PatternNode &body);
+    void EmitLazyScan(bool negated, const std::vector<std::pair<char16_t, char16_t>> &ranges);
 
     int Add(Opcode kind, int operand = 0);
     int NewSlot();

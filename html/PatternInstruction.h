@@ -29,6 +29,10 @@ enum class Opcode : std::uint8_t
     PushGroup,      // push groups[operand].start, then .end; ip + 1
     PopGroup,       // groups[operand].end = pop(), then .start = pop(); ip + 1
     BackRef,        // the text at pos begins with the text of groups[operand]: pos + its length, ip + 1; else backtrack
+    LazyScan,       // fast lazy loop over one character (test at ip + 2) before Char c at the operand: while text[pos]
+                    // is not c, the atom takes it (pos + 1) or it is backtrack; at c push pos, push ip + 1, ip = operand
+    LazyResume,     // turn of a LazyScan after its continuation failed: pos = pop(); the atom at ip + 1 takes
+                    // text[pos]: pos + 1, ip = operand (the LazyScan); else backtrack
     Advance,        // next attempt one character further: pos = start, stack emptied, ip = 0; the run fails at the end of text
     Fail,           // the run fails (an anchored pattern has a single attempt)
     Succeed,        // matchEnd = pos; the run succeeds

@@ -13,6 +13,10 @@
 // character as it is read, which gives the same spans as searching a
 // lower-cased copy without making one.
 //
+// Attempts that cannot succeed on their first characters are skipped: the
+// scan for a literal start uses Qt's vectorised character search, which is
+// why a run is given the length of its text as well as the terminating zero.
+//
 // Every read of the end of text is noted. An attempt that failed without
 // reading it would fail the same way on any longer text, so a failed run
 // reports the first attempt that did read it (retryFrom); a caller that
@@ -20,6 +24,8 @@
 #include "html/PatternInterpreter.h"
 
 #include "html/AsciiCase.h"
+
+#include <QStringView>
 
 #include <new>
 
@@ -39,8 +45,47 @@ bool InRanges(char16_t c, const Instruction *range, const Instruction *end)
     return false;
 }
 
+// The first attempt start at or after from that can get past the start set,
+// or length when there is none. An attempt whose literal start runs into the
+// end of text has read it: it is where a search over a longer text resumes.
 template <bool IgnoreCase>
-bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &context, int *end)
+int NextStart(const PatternStartSet &set, const char16_t *text, int length, int from, int &retry)
+{
+    if (!set.active)
+        return from;
+    if (set.prefix.empty()) {
+        while (from < length && !set.Accepts(Read<IgnoreCase>(text, from)))
+            ++from;
+        return from;
+    }
+    const char16_t first = set.prefix[0];
+    const int prefixLength = int(set.prefix.size());
+    const bool eitherCase = IgnoreCase && first >= u'a' && first <= u'z';
+    for (;; ++from) {
+        if (eitherCase) {
+            while (from < length && Read<true>(text, from) != first)
+                ++from;
+        } else {
+            const qsizetype at = QStringView(text + from, length - from).indexOf(QChar(first));
+            from = at < 0 ? length : from + int(at);
+        }
+        if (from >= length)
+            return length;
+        int i = 1;
+        while (i < prefixLength && from + i < length && Read<IgnoreCase>(text, from + i) == set.prefix[i])
+            ++i;
+        if (i == prefixLength)
+            return from;
+        if (from + i >= length) {
+            if (retry < 0)
+                retry = from;
+            return length;
+        }
+    }
+}
+
+template <bool IgnoreCase>
+bool Run(const CompiledPattern &pattern, const char16_t *text, int length, MatchContext &context, int *end)
 {
     const Instruction *code = pattern.instructions.data();
     const PatternStartSet &startSet = pattern.startSet;
@@ -54,22 +99,31 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &con
     MatchSpan *groups = context.groups.data();
 
     int depth = 0;
-    int start = 0;
     int retry = -1;
     bool readEnd = false;
     bool found = false;
 
-    if (startSet.active && text[0]) {
-        while (text[start] && !startSet.Accepts(Read<IgnoreCase>(text, start)))
-            ++start;
-    }
+    // Makes room for n more entries, growing the stack as it fills.
+    const auto reserve = [&](int n) {
+        if (depth + n < capacity)
+            return true;
+        try {
+            context.stack.resize(std::size_t(2 * depth + 4 + n));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        stack = context.stack.data();
+        capacity = int(context.stack.size());
+        return true;
+    };
+
+    // The end of text is tried as a start only when the text is empty.
+    int start = length > 0 ? NextStart<IgnoreCase>(startSet, text, length, 0, retry) : 0;
     int pos = start;
     int ip = 0;
     context.matchStart = pos;
-    if (startSet.active && !text[start] && start > 0) {
-        retry = start;
+    if (length > 0 && start >= length)
         goto done;
-    }
 
     for (;;) {
         const Instruction &in = code[ip];
@@ -121,18 +175,11 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &con
         case Opcode::Call:
         case Opcode::PushPos:
         case Opcode::PushSlot:
-        case Opcode::PushGroup: {
-            // Grow before the push that would reach the capacity.
-            const int needed = in.kind == Opcode::PushGroup ? 2 : 1;
-            if (depth + needed >= capacity) {
-                try {
-                    context.stack.resize(std::size_t(2 * depth + 4 + needed));
-                } catch (const std::bad_alloc &) {
-                    retry = 0;
-                    goto done;
-                }
-                stack = context.stack.data();
-                capacity = int(context.stack.size());
+        case Opcode::PushGroup:
+            if (!reserve(in.kind == Opcode::PushGroup ? 2 : 1)) {
+                // A lost entry would give a wrong answer; the run fails instead.
+                retry = 0;
+                goto done;
             }
             if (in.kind == Opcode::Call) {
                 stack[++depth] = ip + 1;
@@ -148,6 +195,40 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &con
                 stack[++depth] = groups[in.operand].end;
             }
             ++ip;
+            continue;
+        case Opcode::LazyScan: {
+            // The continuation begins with Char first; everywhere else it would fail at once.
+            const char16_t first = char16_t(code[in.operand].operand);
+            const Instruction &test = code[ip + 2];
+            const bool inClass = test.kind == Opcode::InClass;
+            for (;;) {
+                const char16_t c = Read<IgnoreCase>(text, pos);
+                if (c == first)
+                    break;
+                if (!c) {
+                    readEnd = true;
+                    goto backtrack;
+                }
+                if (InRanges(c, &test + 1, code + test.operand) != inClass)
+                    goto backtrack;
+                ++pos;
+            }
+            if (!reserve(2)) {
+                retry = 0;
+                goto done;
+            }
+            stack[++depth] = pos;
+            stack[++depth] = ip + 1;
+            ip = in.operand;
+            continue;
+        }
+        case Opcode::LazyResume: {
+            pos = stack[depth--];
+            const Instruction &test = code[ip + 1];
+            if (InRanges(Read<IgnoreCase>(text, pos), &test + 1, code + test.operand) != (test.kind == Opcode::InClass))
+                goto backtrack;
+            ++pos;
+            ip = in.operand;
             continue;
         }
         case Opcode::PopPos:
@@ -210,22 +291,9 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &con
             if (readEnd && retry < 0)
                 retry = start;
             readEnd = false;
-            // The end of text is tried as a start only when the text is empty.
-            if (!text[start] || !text[start + 1]) {
-                if (retry < 0)
-                    retry = text[start] ? start + 1 : start;
+            start = start + 1 < length ? NextStart<IgnoreCase>(startSet, text, length, start + 1, retry) : length;
+            if (start >= length)
                 goto done;
-            }
-            ++start;
-            if (startSet.active) {
-                while (text[start] && !startSet.Accepts(Read<IgnoreCase>(text, start)))
-                    ++start;
-                if (!text[start]) {
-                    if (retry < 0)
-                        retry = start;
-                    goto done;
-                }
-            }
             pos = start;
             depth = 0;
             ip = 0;
@@ -248,7 +316,7 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &con
 
 done:
     context.depth = depth;
-    context.retryFrom = found ? pos : (retry < 0 ? 0 : retry);
+    context.retryFrom = found ? pos : (retry < 0 ? length : retry);
     if (end)
         *end = pos;
     return found;
@@ -256,7 +324,9 @@ done:
 
 } // namespace
 
-bool PatternInterpreter::Run(const CompiledPattern &pattern, const char16_t *text, MatchContext &context, int *end)
+bool PatternInterpreter::Run(const CompiledPattern &pattern, const char16_t *text, int length, MatchContext &context,
+                             int *end)
 {
-    return pattern.caseSensitive ? ::Run<false>(pattern, text, context, end) : ::Run<true>(pattern, text, context, end);
+    return pattern.caseSensitive ? ::Run<false>(pattern, text, length, context, end)
+                                 : ::Run<true>(pattern, text, length, context, end);
 }

@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -143,10 +141,10 @@ const RunCase kRunCases[] = {
     {"stop during the last job after it succeeded", 2, {{1, Step::SucceedThenStop}}, {}, 0, false,
      "E2 I0:1 I1:1 I0:2 I0:5 I1:2 E3 I1:5 E4", "55", {"", ""}},
     {"declining to replace a result", 2, {}, {0}, 0, false,
-     "E2 I0:1 I1:1 I0:2 A0 I0:4 I1:2 I1:5 E5", "45", {"kept the existing output file, as asked", ""}},
+     "E2 I0:1 I1:1 I0:2 A0 I0:4 I1:2 I1:5 E5", "45", {"the output file already exists and was kept", ""}},
     {"agreeing to replace a result", 1, {}, {0}, 1, false, "E2 I0:1 I0:2 A0 I0:5 E5", "5", {""}},
     {"an answer other than 1 keeps the result", 1, {}, {0}, 2, false,
-     "E2 I0:1 I0:2 A0 I0:4 E5", "4", {"kept the existing output file, as asked"}},
+     "E2 I0:1 I0:2 A0 I0:4 E5", "4", {"the output file already exists and was kept"}},
 };
 
 void PrintTo(const RunCase &c, std::ostream *os)
