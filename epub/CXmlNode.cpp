@@ -1,26 +1,11 @@
 #include "epub/CXmlNode.h"
 
+#include "engine/XmlText.h"
 #include "epub/XmlDom.h"
 
 namespace Orvex {
 
 namespace {
-
-// XML 1.0 cannot carry C0 controls other than tab and line ends, not even as
-// character references; such characters in book data are dropped.
-QString XmlSafe(const QString &text)
-{
-    QString safe;
-    safe.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            continue;
-        if (c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
-            continue;
-        safe.append(c);
-    }
-    return safe;
-}
 
 // True when the element or one of its ancestors declares the prefix for the URI.
 bool PrefixInEffect(pugi::xml_node element, const QByteArray &declaration, const QByteArray &uri)
@@ -85,7 +70,7 @@ bool CXmlNode::SetText(const QString &text)
         return false;
     while (element.first_child())
         element.remove_child(element.first_child());
-    const QString safe = XmlSafe(text);
+    const QString safe = XmlAllowedText(text);
     if (safe.isEmpty())
         return true;
     return element.append_child(pugi::node_pcdata).set_value(XmlText(safe).constData());
@@ -106,7 +91,7 @@ bool CXmlNode::SetAttribute(const QString &name, const QString &value, const QSt
     pugi::xml_attribute attribute = element.attribute(qualifiedName.constData());
     if (!attribute)
         attribute = element.append_attribute(qualifiedName.constData());
-    return attribute && attribute.set_value(XmlText(XmlSafe(value)).constData());
+    return attribute && attribute.set_value(XmlText(XmlAllowedText(value)).constData());
 }
 
 bool CXmlNode::SetAttribute(const QString &name, int value, const QString &prefix, const QString &namespaceUri)

@@ -1,0 +1,63 @@
+#include "engine/Placeholders.h"
+
+#include "engine/PathHelpers.h"
+#include "engine/XmlText.h"
+
+#include <QDir>
+
+namespace {
+
+const QString authorKey = QStringLiteral("##Author##");
+const QString titleKey = QStringLiteral("##Title##");
+
+QString PictureEntry(const QString &fileName)
+{
+    return QStringLiteral("<img src=\"%1\" alt=\"cover\" style=\"height: 100%\"/>").arg(fileName);
+}
+
+QString TextBlockEntry(const QString &title, const QString &author)
+{
+    return QStringLiteral("            <div id=\"titlepage\">\n"
+                          "               <h1 class=\"part-title\">%1</h1>\n"
+                          "               <h3 class=\"title-break\">***</h3>\n"
+                          "               <h3 class=\"author\">%2</h3>\n"
+                          "            </div>")
+        .arg(title, author);
+}
+
+} // namespace
+
+PlaceholderTable MakePlaceholders(const MetaData &metaData, const QString &uuid)
+{
+    PlaceholderTable placeholders;
+    placeholders.insert(authorKey, XmlEscaped(metaData.author));
+    placeholders.insert(titleKey, XmlEscaped(metaData.title));
+    placeholders.insert(QStringLiteral("##Date##"), XmlEscaped(metaData.date));
+    placeholders.insert(QStringLiteral("##UUID##"), XmlEscaped(uuid));
+    return placeholders;
+}
+
+void MakeCoverEntry(PlaceholderTable &placeholders, const QString &contentFolder)
+{
+    // The converter names its images book-page_image.ext, so "-1_1." marks the
+    // first image of the first page.
+    QStringList candidates;
+    CollectFiles(contentFolder, QStringLiteral("-1_1."), candidates);
+    const QString entry = candidates.size() == 1
+                              ? PictureEntry(XmlEscaped(FileNameOf(candidates.front())))
+                              : TextBlockEntry(placeholders.value(titleKey), placeholders.value(authorKey));
+    placeholders.insert(QStringLiteral("##Cover##"), entry);
+}
+
+void CollectFiles(const QString &folder, const QString &fragment, QStringList &list)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo &info : entries) {
+        const QString path = folder + u'/' + info.fileName();
+        if (path.contains(fragment))
+            list.append(path);
+        if (info.isDir() && !info.isSymLink())
+            CollectFiles(path, fragment, list);
+    }
+}

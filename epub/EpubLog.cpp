@@ -1,0 +1,3 @@
+#include "epub/EpubLog.h"
+
+Q_LOGGING_CATEGORY(lcEpub, "quillfold.epub")

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Diagnostics of the package writers.
+Q_DECLARE_LOGGING_CATEGORY(lcEpub)

@@ -1,0 +1,136 @@
+#include "epub/OpfWriter.h"
+
+#include "engine/BookId.h"
+#include "epub/CXmlDocument.h"
+#include "epub/PackageNames.h"
+#include "epub/TemplateFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+using Orvex::XmlNodePtr;
+
+namespace {
+
+const QString opfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
+
+// "part" followed by digits and ".html": a chapter file of the package.
+bool IsChapterFile(const QString &entry)
+{
+    const QString prefix = QStringLiteral("part");
+    const QString suffix = QStringLiteral(".html");
+    if (entry.size() <= prefix.size() + suffix.size() || !entry.startsWith(prefix) || !entry.endsWith(suffix))
+        return false;
+    const QStringView number = QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The converter names its pages after the book. The package's own pages are
+// never taken for them, so a book called "part" or "titlepage" keeps its chapters.
+bool IsConverterPage(const QString &entry, const QString &bookBaseName)
+{
+    return !bookBaseName.isEmpty() && ExtensionOf(entry) == u".html" && entry.startsWith(bookBaseName)
+           && entry != PackageNames::titlePage && !IsChapterFile(entry);
+}
+
+void CollectContentFiles(const QString &folder, const QString &prefix, const QString &bookBaseName, QStringList &list)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &info : entries) {
+        const QString entry = prefix + info.fileName();
+        if (info.isDir()) {
+            // A linked folder could lead back up the tree; the converters make none.
+            if (!info.isSymLink())
+                CollectContentFiles(info.filePath(), entry + u'/', bookBaseName, list);
+        } else if (IsConverterPage(entry, bookBaseName)) {
+            QFile::remove(info.filePath());
+        } else {
+            list.append(entry);
+        }
+    }
+}
+
+// Manifest ids are XML names: a file named after a book with blanks or a leading
+// digit ("1984 Novel-1_1.jpg") must still give a valid id.
+QString AsXmlId(QString id)
+{
+    for (QChar &c : id) {
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_' && c != u'.')
+            c = u'_';
+    }
+    if (id.isEmpty() || !(id.front().isLetter() || id.front() == u'_'))
+        id.prepend(u'_');
+    return id;
+}
+
+// Fills an optional element, or takes it out when there is no value: the
+// package format forbids an empty creator or date.
+XmlNodePtr FillOptional(const XmlNodePtr &metadata, const QString &name, const QString &value)
+{
+    if (value.isEmpty()) {
+        metadata->GetChild(name, false)->Detach();
+        return std::make_shared<Orvex::CXmlNode>();
+    }
+    const XmlNodePtr element = metadata->GetChild(name, true);
+    element->SetText(value);
+    return element;
+}
+
+} // namespace
+
+QString ExtensionOf(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QStringList ListContentFiles(const QString &contentFolder, const QString &bookBaseName)
+{
+    QStringList list;
+    CollectContentFiles(contentFolder, {}, bookBaseName, list);
+    return list;
+}
+
+QStringList ListSpineFiles(const QStringList &contentList)
+{
+    QStringList spine;
+    for (const QString &entry : contentList) {
+        if (entry.size() >= 5 && entry.endsWith(u".html", Qt::CaseInsensitive))
+            spine.append(entry);
+    }
+    const auto titlePage = std::find_if(spine.begin(), spine.end(), [](const QString &entry) {
+        return entry.compare(PackageNames::titlePage, Qt::CaseInsensitive) == 0;
+    });
+    if (titlePage != spine.end())
+        std::rotate(spine.begin(), titlePage, titlePage + 1);
+    return spine;
+}
+
+QString MakeItemId(const QString &entry, const QString &extension)
+{
+    const QString lowerExtension = extension.toLower();
+    if (lowerExtension == u".ncx")
+        return QStringLiteral("ncx");
+    if (lowerExtension == u".html")
+        return AsXmlId(entry.left(entry.lastIndexOf(u'.')));
+    return AsXmlId(QString(entry).replace(u'.', u'-'));
+}
+
+void WriteOpfMetadata(const PlaceholderTable &placeholders, const MetaData &metaData, const QString &contentFolder)
+{
+    const QString uuid = placeholders.value(QStringLiteral("##UUID##"));
+    Orvex::CXmlDocument document;
+    if (!document.Load(TemplateFiles::CombinePath(contentFolder, PackageNames::packageDocument)))
+        return;
+    const XmlNodePtr metadata = document.GetRoot()->GetChild(QStringLiteral("metadata"), true);
+    metadata->GetChild(QStringLiteral("title"), true)->SetText(metaData.title);
+    // A bare file-as attribute is not allowed in the package format; it lives in the package namespace.
+    FillOptional(metadata, QStringLiteral("creator"), metaData.author)
+        ->SetAttribute(QStringLiteral("file-as"), metaData.author, QStringLiteral("opf"), opfNamespace);
+    FillOptional(metadata, QStringLiteral("date"), metaData.date);
+    metadata->GetChild(QStringLiteral("identifier"), true)->SetText(BookIdentifier(uuid));
+    document.Save();
+    document.Close();
+}

@@ -1,0 +1,337 @@
+#include "html/CleanPage.h"
+
+#include "engine/BookId.h"
+#include "epub/NcxCreator.h"
+#include "epub/PackageNames.h"
+#include "html/ConversionOptions.h"
+#include "html/HtmlSplitter.h"
+#include "html/LineRule.h"
+#include "html/PageText.h"
+#include "html/SearchPattern.h"
+
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+const QString lineBreak = QStringLiteral("<br/>");
+
+bool StartsWithIgnoringCase(const QString &text, qsizetype at, QStringView prefix)
+{
+    return QStringView(text).mid(at).startsWith(prefix, Qt::CaseInsensitive);
+}
+
+// Elements that never hold content; XML needs them self-closing.
+bool IsVoidElement(QStringView name)
+{
+    static constexpr QStringView names[] = {u"br", u"img", u"hr", u"meta", u"link", u"input",
+                                            u"area", u"base", u"col", u"param", u"wbr"};
+    return std::any_of(std::begin(names), std::end(names),
+                       [name](QStringView known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString EndTag(QStringView name)
+{
+    return QStringLiteral("</%1>").arg(name);
+}
+
+bool IsNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.';
+}
+
+// Whether an outline target leads nowhere once the book is split: empty, or
+// still pointing into the page file.
+bool IsDangling(const QString &target, const QString &pageFileName)
+{
+    return target.isEmpty() || (!pageFileName.isEmpty() && target.section(u'#', 0, 0) == pageFileName);
+}
+
+}
+
+CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
+{
+    QString text = StripLineBreaks(page);
+    if (IsOutlinePage(text, HtmlSplitter::outlineMarker)) {
+        BuildTableOfContents(splitter, text);
+        return {};
+    }
+    const int anchorLength = LeadingAnchorLength(text);
+    const ConversionOptions &options = *splitter.options;
+    if (options.topRule && options.topRule->enabled)
+        text = RemoveTopLines(text, *options.topRule, anchorLength);
+    if (options.bottomRule && options.bottomRule->enabled)
+        text = RemoveBottomLines(text, *options.bottomRule);
+    CleanedPage cleaned = ConvertAnchors(FixTags(text));
+    cleaned.text = CloseOpenTags(RebuildLines(AddImageAlt(cleaned.text)));
+    return cleaned;
+}
+
+QString StripLineBreaks(const QString &page)
+{
+    QString text = page;
+    text.remove(u'\n');
+    text.remove(u'\r');
+    return text;
+}
+
+bool IsOutlinePage(const QString &page, const QString &outlineMarker)
+{
+    return page.size() >= outlineMarker.size() && ToLower(QStringView(page).first(outlineMarker.size())) == outlineMarker;
+}
+
+int LeadingAnchorLength(const QString &text)
+{
+    // Only a match at the very start counts, so a page that does not start
+    // with an anchor needs no search.
+    if (!StartsWithIgnoringCase(text, 0, u"<a"))
+        return 0;
+    const MatchResult match = SearchPattern::Match(text, QStringLiteral("<a.*?></a>"),
+                                                   SearchPattern::IgnoreCase | SearchPattern::DropLineFeeds);
+    return match.success && match.index == 0 ? match.length : 0;
+}
+
+QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength)
+{
+    qsizetype start = anchorLength;
+    if (anchorLength <= page.size() - 6 && StartsWithIgnoringCase(page, anchorLength, u"<img"))
+        start = page.indexOf(u'\n', anchorLength) + 1;
+    if (rule.lineCount <= 0 || start >= page.size() - 1)
+        return page;
+    qsizetype pos = start;
+    for (int taken = 0; taken < rule.lineCount && pos < page.size() - 1; ++taken) {
+        const qsizetype lineFeed = page.indexOf(u'\n', pos);
+        if (lineFeed < 0)
+            return page;
+        pos = lineFeed + 1;
+    }
+    const QString lines = page.mid(start, pos - start);
+    const MatchResult match = SearchPattern::Match(lines, rule.pattern, SearchPattern::IgnoreCase);
+    if (lines.isEmpty() || !match.success || match.index != 0)
+        return page;
+    QString text = page;
+    return text.remove(start, lines.size());
+}
+
+QString RemoveBottomLines(const QString &page, const LineRule &rule)
+{
+    // Pages reach this pass without line breaks, and a forward search
+    // finds that out much faster than the backward one.
+    if (!page.contains(u'\n'))
+        return page;
+    qsizetype lineFeed = page.size();
+    for (int taken = 0; taken < rule.lineCount; ++taken) {
+        if (lineFeed < 2)
+            return page;
+        lineFeed = page.lastIndexOf(u'\n', lineFeed - 2);
+        if (lineFeed < 0)
+            return page;
+    }
+    const QString lines = page.mid(lineFeed + 1);
+    if (lines.isEmpty())
+        return page;
+    const MatchResult match = SearchPattern::Match(lines, rule.pattern, SearchPattern::IgnoreCase);
+    if (!match.success || match.index != 0)
+        return page;
+    return page.left(page.size() - lines.size());
+}
+
+QString FixTags(const QString &page)
+{
+    return ReplaceAll(ReplaceAll(page, QStringLiteral("<A "), QStringLiteral("<a ")), QStringLiteral("<IMG "),
+                      QStringLiteral("<img "));
+}
+
+QString AnchorId(const QString &name)
+{
+    QString id = QStringLiteral("page") + TrimQuotes(name);
+    for (QChar &c : id) {
+        if (!IsNameCharacter(c))
+            c = u'_';
+    }
+    return id;
+}
+
+CleanedPage ConvertAnchors(const QString &page)
+{
+    static const QString anchorStart = QStringLiteral("<a name=");
+    const qsizetype first = page.indexOf(anchorStart);
+    if (first < 0)
+        return {page, {}};
+    // Every match lies between the first anchor start and the first ">" after
+    // the last one, so only that stretch is searched, not the whole page.
+    qsizetype last = first;
+    for (qsizetype next; (next = IndexOf(page, anchorStart, last + 1)) >= 0;)
+        last = next;
+    const qsizetype lastEnd = page.indexOf(u'>', last);
+    const QString searched = lastEnd < 0 ? page.mid(first) : page.mid(first, lastEnd + 1 - first);
+    CleanedPage converted;
+    qsizetype copied = 0;
+    for (const MatchResult &match : SearchPattern::Matches(searched, QStringLiteral("<a name=(?<href>.*?)>"), 2)) {
+        const QString name = match.GroupValue(QStringLiteral("href"));
+        converted.text += QStringView(page).mid(copied, first + match.index - copied);
+        converted.text += QStringLiteral("<a id=\"%1\">").arg(AnchorId(name));
+        copied = first + match.index + match.length;
+        converted.anchors.append(name);
+    }
+    converted.text += QStringView(page).mid(copied);
+    return converted;
+}
+
+QString AddImageAlt(const QString &page)
+{
+    QString text = page;
+    qsizetype from = 0;
+    qsizetype image;
+    while ((image = text.indexOf(u"<img", from)) >= 0) {
+        const qsizetype end = text.indexOf(u'>', image);
+        if (end < 0)
+            break;
+        static const QRegularExpression altAttribute(QStringLiteral("\\salt\\s*="),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (altAttribute.match(QStringView(text).mid(image, end - image)).hasMatch()) {
+            from = end;
+        } else if (text[end - 1] == u'/') {
+            text.insert(end - 1, QStringLiteral(" alt=\"\" "));
+            from = end - 1;
+        } else {
+            text.insert(end, QStringLiteral(" alt=\"\" /"));
+            from = end;
+        }
+    }
+    return text;
+}
+
+QString RebuildLines(const QString &page)
+{
+    // Splitting the page at its line breaks and joining the lines again, each
+    // with its break, gives back the page without CR and LF, plus a break
+    // after a last line that has none. Only that last line is looked for
+    // here: SplitText's rules decide which "<br/>" counts as a break.
+    qsizetype found = IndexOf(page, lineBreak, 0);
+    if (found < 0)
+        return page;
+    qsizetype lastLine = found + lineBreak.size();
+    while ((found = IndexOf(page, lineBreak, lastLine + 1)) >= 0)
+        lastLine = found + lineBreak.size();
+    QString text = StripLineBreaks(page);
+    if (lastLine < page.size())
+        text += lineBreak;
+    return text;
+}
+
+QString CloseOpenTags(const QString &page)
+{
+    // Most pages need no change: text is only built from the first change on.
+    QString text;
+    qsizetype copied = 0;
+    const auto replace = [&](qsizetype from, qsizetype to, const QString &with) {
+        text += QStringView(page).mid(copied, from - copied);
+        text += with;
+        copied = to;
+    };
+    std::vector<QStringView> open;
+    qsizetype tagEnd = 0;
+    qsizetype tagStart;
+    while ((tagStart = page.indexOf(u'<', tagEnd)) >= 0 && (tagEnd = page.indexOf(u'>', tagStart)) >= 0) {
+        const QStringView tag = QStringView(page).mid(tagStart, tagEnd + 1 - tagStart);
+        const bool endTag = tag.size() > 2 && tag[1] == u'/';
+        const qsizetype nameStart = endTag ? 2 : 1;
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < tag.size() && IsNameCharacter(tag[nameEnd]))
+            ++nameEnd;
+        const QStringView name = tag.mid(nameStart, nameEnd - nameStart);
+        if (name.isEmpty() || !name[0].isLetter())
+            continue;
+        if (endTag) {
+            const auto match = std::find_if(open.rbegin(), open.rend(), [name](QStringView started) {
+                return started.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (match != open.rend() && match == open.rbegin() && *match == name) {
+                open.pop_back();
+                continue;
+            }
+            QString closers;
+            if (match != open.rend()) {
+                for (auto inner = open.rbegin(); inner != std::next(match); ++inner)
+                    closers += EndTag(*inner);
+                open.erase(std::prev(match.base()), open.end());
+            }
+            replace(tagStart, tagEnd + 1, closers);
+        } else if (tag.endsWith(u"/>")) {
+            continue;
+        } else if (IsVoidElement(name)) {
+            replace(tagEnd, tagEnd + 1, QStringLiteral("/>"));
+        } else {
+            open.push_back(name);
+        }
+    }
+    if (copied == 0 && text.isEmpty() && open.empty())
+        return page;
+    text += QStringView(page).mid(copied);
+    for (auto inner = open.rbegin(); inner != open.rend(); ++inner)
+        text += EndTag(*inner);
+    return text;
+}
+
+void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page)
+{
+    NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"), BookIdentifier(splitter.options->bookUuid));
+    // The converter writes its outline links in lower case.
+    const auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
+                                              SearchPattern::IgnoreCase);
+    const QString pageFileName = splitter.PageFileName();
+    for (const MatchResult &link : links) {
+        const QString label = link.GroupValue(QStringLiteral("title"));
+        if (!IsReadableTitle(label))
+            continue;
+        const QString target = ResolveLink(splitter.anchorMap, TrimQuotes(link.GroupValue(QStringLiteral("href"))));
+        // An entry that leads nowhere would make the table of contents invalid.
+        if (IsDangling(target, pageFileName))
+            continue;
+        // The converter escapes the label; the NCX writer escapes it again.
+        ncx.AddNavPoint(DecodeEntities(label), target);
+    }
+    ncx.Save(splitter.outputFolder + u'/' + PackageNames::tableOfContents);
+}
+
+QString ResolveLink(const AnchorMap &anchorMap, const QString &link)
+{
+    const QStringList pieces = SplitText(link, QStringLiteral("#"));
+    if (pieces.size() != 2)
+        return link;
+    const QString &anchor = pieces[1];
+    const auto exact = anchorMap.constFind(anchor);
+    if (exact != anchorMap.constEnd())
+        return exact.value();
+    for (auto it = anchorMap.constBegin(); it != anchorMap.constEnd(); ++it) {
+        if (it.key().contains(anchor))
+            return {};
+    }
+    return link;
+}
+
+QString RetargetLinks(const QString &text, const QString &pageFileName, const AnchorMap &anchorMap)
+{
+    static const QRegularExpression hrefPattern(QStringLiteral("(<a\\s[^>]*?href\\s*=\\s*)([\"'])(.*?)\\2"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString retargeted;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch &href : hrefPattern.globalMatch(text)) {
+        const QString link = href.captured(3);
+        const QString file = link.section(u'#', 0, 0);
+        const QString anchor = link.section(u'#', 1);
+        if (file != pageFileName && !(file.isEmpty() && anchorMap.contains(anchor)))
+            continue;
+        // A link to a page the book does not have still lands in the book.
+        const QString target = anchorMap.value(anchor, QStringLiteral("part0.html"));
+        retargeted += QStringView(text).mid(copied, href.capturedStart(3) - copied);
+        retargeted += target;
+        copied = href.capturedEnd(3);
+    }
+    if (copied == 0)
+        return text;
+    retargeted += QStringView(text).mid(copied);
+    return retargeted;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "html/CleanPage.h"
+#include "html/HtmlWriter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ConversionOptions;
+
+// Cuts the converter's page file into cleaned chapter files of about
+// partSizeLimit bytes and turns its outline page into the table of contents.
+class HtmlSplitter
+{
+public:
+    HtmlSplitter();
+    virtual ~HtmlSplitter();
+
+    // Splits options.splitInput into part files beside it. Reads the input a
+    // page at a time; a failure ends the split with the parts written so far.
+    void Split(const ConversionOptions &conversion);
+    // File name of the page file, which links in the book point into.
+    QString PageFileName() const;
+
+    // Start of the outline page, compared ignoring case.
+    static const QString outlineMarker;
+    // The body start tag, whatever its attributes.
+    static const QString bodyPattern;
+    // The horizontal rule that ends every page.
+    static const QString pagePattern;
+    // Start of every chapter file, up to and with the element that holds the pages.
+    static const QString headerTemplate;
+    // End of every chapter file.
+    static const QString footerTemplate;
+
+    QString outputFolder;
+    QString pageHeader;
+    QString pageFooter;
+    std::unique_ptr<HtmlWriter> writer;
+    const ConversionOptions *options = nullptr;
+    AnchorMap anchorMap;
+
+private:
+    void WritePage(const CleanedPage &page);
+    // Points the links of the parts that have any into the part files.
+    void RetargetPartLinks() const;
+
+    // Parts that received a page with a link, in order.
+    QStringList linkedParts;
+};
