@@ -73,7 +73,7 @@ QString StripLineBreaks(const QString &page)
     QString text(page.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const QChar c : page) {
-        if (c != u'\n' && c != u'\r')
+        if (c >= u' ' || c == u'\t')
             *out++ = c;
     }
     text.truncate(out - text.constData());
@@ -210,7 +210,7 @@ QString AddImageAlt(const QString &page)
 QString RebuildLines(const QString &page)
 {
     // Splitting the page at its line breaks and joining the lines again, each
-    // with its break, gives back the page without CR and LF, plus a break
+    // with its break, gives back the page without line breaks, plus a break
     // after a last line that has none. Only that last line is looked for
     // here: SplitText's rules decide which "<br/>" counts as a break.
     qsizetype found = IndexOf(page, lineBreak, 0);

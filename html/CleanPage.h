@@ -21,7 +21,8 @@ struct CleanedPage
 // Runs every pass on a page; the outline page becomes the table of contents
 // and comes back empty.
 CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page);
-// The page without LF and CR characters.
+// The page without LF and CR, and without the other control characters that
+// XML does not allow (TAB stays).
 QString StripLineBreaks(const QString &page);
 // True when the page starts with the outline marker, ignoring case.
 bool IsOutlinePage(const QString &page, const QString &outlineMarker);

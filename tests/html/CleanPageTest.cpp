@@ -71,6 +71,8 @@ TEST_F(CleanPageTest, WholePages)
         {"<a name=4></a>", "<a id=\"page4\"></a>"},
         {"<a name=4></a><b>Only a title</b>", "<a id=\"page4\"></a><b>Only a title</b>"},
         {"\r\n", ""},
+        // Control characters a PDF can leave behind are not allowed in XML.
+        {"A\x01\x0c\tB\x1f<br/>", "A\tB<br/>"},
         {"", ""},
         // Last line without its break gets one.
         {"<a name=3></a>One<br/>\r\nTwo", "<a id=\"page3\"></a>One<br/>Two<br/>"},
