@@ -57,10 +57,9 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
         BuildTableOfContents(splitter, text);
         return {};
     }
-    const int anchorLength = LeadingAnchorLength(text);
     const ConversionOptions &options = *splitter.options;
     if (options.topRule && options.topRule->enabled)
-        text = RemoveTopLines(text, *options.topRule, anchorLength);
+        text = RemoveTopLines(text, *options.topRule);
     if (options.bottomRule && options.bottomRule->enabled)
         text = RemoveBottomLines(text, *options.bottomRule);
     CleanedPage cleaned = ConvertAnchors(FixTags(text));
@@ -96,8 +95,13 @@ int LeadingAnchorLength(const QString &text)
     return match.success && match.index == 0 ? match.length : 0;
 }
 
-QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength)
+QString RemoveTopLines(const QString &page, const LineRule &rule)
 {
+    // Without a line break there are no lines to remove, and the search for
+    // the leading anchor is saved.
+    if (!page.contains(u'\n'))
+        return page;
+    const int anchorLength = LeadingAnchorLength(page);
     qsizetype start = anchorLength;
     if (anchorLength <= page.size() - 6 && StartsWithIgnoringCase(page, anchorLength, u"<img"))
         start = page.indexOf(u'\n', anchorLength) + 1;

@@ -29,8 +29,9 @@ bool IsOutlinePage(const QString &page, const QString &outlineMarker);
 // Length of the empty anchor "<a ...></a>" the page starts with, or 0.
 int LeadingAnchorLength(const QString &text);
 // The page without the rule's first lines when they match its pattern; the
-// lines are counted from the leading anchor (or the line after a leading image).
-QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength);
+// lines are counted after the leading anchor (or after the line of an image
+// that follows it).
+QString RemoveTopLines(const QString &page, const LineRule &rule);
 // The page without the rule's last lines when they match its pattern.
 QString RemoveBottomLines(const QString &page, const LineRule &rule);
 // Lower-case start tags of anchors and images.
