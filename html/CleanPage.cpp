@@ -57,10 +57,9 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
         BuildTableOfContents(splitter, text);
         return {};
     }
-    const int anchorLength = LeadingAnchorLength(text);
     const ConversionOptions &options = *splitter.options;
     if (options.topRule && options.topRule->enabled)
-        text = RemoveTopLines(text, *options.topRule, anchorLength);
+        text = RemoveTopLines(text, *options.topRule);
     if (options.bottomRule && options.bottomRule->enabled)
         text = RemoveBottomLines(text, *options.bottomRule);
     CleanedPage cleaned = ConvertAnchors(FixTags(text));
@@ -70,9 +69,13 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
 
 QString StripLineBreaks(const QString &page)
 {
-    QString text = page;
-    text.remove(u'\n');
-    text.remove(u'\r');
+    QString text(page.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QChar c : page) {
+        if (c >= u' ' || c == u'\t')
+            *out++ = c;
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
@@ -92,8 +95,13 @@ int LeadingAnchorLength(const QString &text)
     return match.success && match.index == 0 ? match.length : 0;
 }
 
-QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength)
+QString RemoveTopLines(const QString &page, const LineRule &rule)
 {
+    // Without a line break there are no lines to remove, and the search for
+    // the leading anchor is saved.
+    if (!page.contains(u'\n'))
+        return page;
+    const int anchorLength = LeadingAnchorLength(page);
     qsizetype start = anchorLength;
     if (anchorLength <= page.size() - 6 && StartsWithIgnoringCase(page, anchorLength, u"<img"))
         start = page.indexOf(u'\n', anchorLength) + 1;
@@ -206,7 +214,7 @@ QString AddImageAlt(const QString &page)
 QString RebuildLines(const QString &page)
 {
     // Splitting the page at its line breaks and joining the lines again, each
-    // with its break, gives back the page without CR and LF, plus a break
+    // with its break, gives back the page without line breaks, plus a break
     // after a last line that has none. Only that last line is looked for
     // here: SplitText's rules decide which "<br/>" counts as a break.
     qsizetype found = IndexOf(page, lineBreak, 0);
@@ -302,14 +310,9 @@ QString ResolveLink(const AnchorMap &anchorMap, const QString &link)
     if (pieces.size() != 2)
         return link;
     const QString &anchor = pieces[1];
-    const auto exact = anchorMap.constFind(anchor);
-    if (exact != anchorMap.constEnd())
-        return exact.value();
-    for (auto it = anchorMap.constBegin(); it != anchorMap.constEnd(); ++it) {
-        if (it.key().contains(anchor))
-            return {};
-    }
-    return link;
+    if (const std::optional<QString> target = anchorMap.Value(anchor))
+        return *target;
+    return anchorMap.AnyNameContains(anchor) ? QString() : link;
 }
 
 QString RetargetLinks(const QString &text, const QString &pageFileName, const AnchorMap &anchorMap)
@@ -322,10 +325,11 @@ QString RetargetLinks(const QString &text, const QString &pageFileName, const An
         const QString link = href.captured(3);
         const QString file = link.section(u'#', 0, 0);
         const QString anchor = link.section(u'#', 1);
-        if (file != pageFileName && !(file.isEmpty() && anchorMap.contains(anchor)))
+        const std::optional<QString> known = anchorMap.Value(anchor);
+        if (file != pageFileName && !(file.isEmpty() && known))
             continue;
         // A link to a page the book does not have still lands in the book.
-        const QString target = anchorMap.value(anchor, QStringLiteral("part0.html"));
+        const QString target = known.value_or(QStringLiteral("part0.html"));
         retargeted += QStringView(text).mid(copied, href.capturedStart(3) - copied);
         retargeted += target;
         copied = href.capturedEnd(3);

@@ -1,0 +1,96 @@
+#include "engine/MetaData.h"
+
+#include "engine/FileIO.h"
+#include "engine/Utf8.h"
+#include "html/SearchPattern.h"
+
+#include <QFile>
+
+namespace {
+
+// The head page escapes its values as HTML does ("&amp;", "&#34;", "&#39;").
+// Decoded in one pass, so "&amp;lt;" gives "&lt;"; an unknown entity stays as written.
+QString DecodeEntities(const QString &text)
+{
+    static const QList<std::pair<QString, QString>> named = {
+        {QStringLiteral("amp"), QStringLiteral("&")}, {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")}, {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+    };
+    QString decoded;
+    decoded.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype amp = text.indexOf(u'&', at);
+        const qsizetype semicolon = amp < 0 ? -1 : text.indexOf(u';', amp);
+        if (semicolon < 0) {
+            decoded += QStringView(text).sliced(at);
+            break;
+        }
+        decoded += QStringView(text).sliced(at, amp - at);
+        const QString entity = text.sliced(amp + 1, semicolon - amp - 1);
+        QString replacement;
+        if (entity.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = entity.startsWith(u"#x", Qt::CaseInsensitive);
+            const uint code = entity.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t character = code;
+                replacement = QString::fromUcs4(&character, 1);
+            }
+        } else {
+            for (const auto &[name, value] : named) {
+                if (entity == name)
+                    replacement = value;
+            }
+        }
+        if (replacement.isEmpty()) {
+            decoded += u'&';
+            at = amp + 1;
+        } else {
+            decoded += replacement;
+            at = semicolon + 1;
+        }
+    }
+    return decoded;
+}
+
+} // namespace
+
+void MetaData::ParseFrom(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // The converter writes its head page in UTF-8 and says so; the locale's
+    // encoding is only a fallback for a page that is not valid UTF-8.
+    const QByteArray bytes = file.readAll();
+    const QString text = Utf8ToWide(bytes).value_or(FileIO::AnsiToWide(bytes));
+    title = FindTagText(QStringLiteral("Title"), text);
+    author = FindMetaContent(QStringLiteral("author"), text);
+    date = FindMetaContent(QStringLiteral("date"), text);
+}
+
+// The values are cut from the match itself rather than taken from named
+// groups: a group's right context is looked up from the start of the match, so
+// a closing quote would be found in the name attribute, and a title element
+// with attributes would not be found at all.
+QString MetaData::FindTagText(const QString &tag, const QString &text)
+{
+    const QString closing = QStringLiteral("</%1>").arg(tag);
+    const MatchResult match =
+        SearchPattern::Match(text, QStringLiteral("<%1.*?>(.|\n)*?%2").arg(tag, closing), SearchPattern::IgnoreCase);
+    if (!match.success)
+        return {};
+    const qsizetype start = match.value.indexOf(u'>') + 1;
+    return DecodeEntities(match.value.mid(start, match.length - start - closing.size()));
+}
+
+QString MetaData::FindMetaContent(const QString &name, const QString &text)
+{
+    // The value ends at its closing quote, so a META element closed with "/>"
+    // reads the same as one closed with ">".
+    const QString opening = QStringLiteral("<META name=\"%1\" content=\"").arg(name);
+    const MatchResult match = SearchPattern::Match(text, opening + QStringLiteral("(.|\n)*?\""), SearchPattern::IgnoreCase);
+    return match.success ? DecodeEntities(match.value.mid(opening.size(), match.length - opening.size() - 1)) : QString();
+}

@@ -1,0 +1,390 @@
+#include "TestWindow.h"
+#include "UiTest.h"
+#include "ui/CMyListCtrl.h"
+#include "ui/CxSkinButton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void Touch(const QString &path, const QByteArray &content = "book")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Statuses(const CMyListCtrl &list)
+{
+    QStringList statuses;
+    for (int row = 0; row < list.rowCount(); ++row)
+        statuses << list.CellText(row, CMyListCtrl::StatusColumn);
+    return statuses;
+}
+
+bool Idle(const TestWindow &window)
+{
+    const EngineState state = window.Engine().runState;
+    return (state == EngineState::Finished || state == EngineState::Stopped) && !window.IsConvertingLayout();
+}
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString books;
+    QString out;
+
+    // A window with an output folder that exists, showing the given books.
+    std::unique_ptr<TestWindow> WindowWith(const QStringList &names)
+    {
+        auto window = std::make_unique<TestWindow>();
+        window->OutputField()->setText(out);
+        for (const QString &name : names)
+            window->AddFileToList(books + "/" + name, name);
+        return window;
+    }
+
+private slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        books = dir->filePath("books");
+        out = dir->filePath("out");
+        QDir().mkpath(out);
+        for (const char *name : {"a.azw", "b.azw", "c.azw", "fail.azw", "wait.azw", "other.mobi"})
+            Touch(books + "/" + QString(name));
+    }
+
+    void duplicateIsRefusedWithItsMessage()
+    {
+        TestWindow window;
+        QVERIFY(window.AddFileToList(books + "/a.azw", "a.azw"));
+        QVERIFY(!window.AddFileToList(books + "/a.azw", "a.azw"));
+        QCOMPARE(window.messages, QStringList{"'a.azw' is already added."});
+        QCOMPARE(window.List()->rowCount(), 1);
+
+        Touch(dir->filePath("other/a.azw"));
+        Touch(books + "/A.azw");
+        QVERIFY(window.AddFileToList(dir->filePath("other/a.azw"), "a.azw"));
+        QVERIFY(window.AddFileToList(books + "/A.azw", "A.azw"));
+        QCOMPARE(window.List()->rowCount(), 3);
+        QCOMPARE(window.messages.size(), 1);
+    }
+
+    void duplicatesAmongSeveralFilesSkipOnlyThemselves()
+    {
+        TestWindow window;
+        window.AddFiles({books + "/a.azw", books + "/b.azw"});
+        window.AddFiles({books + "/b.azw", books + "/c.azw", books + "/a.azw"});
+        QCOMPARE(window.messages, (QStringList{"'b.azw' is already added.", "'a.azw' is already added."}));
+        QCOMPARE(window.List()->rowCount(), 3);
+        QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "c.azw");
+    }
+
+    void folderAddsItsOwnAzwFilesOnly()
+    {
+        Touch(books + "/inner/deep.azw");
+        TestWindow window;
+        window.AddFolderFiles(books);
+        QStringList names;
+        for (int row = 0; row < window.List()->rowCount(); ++row)
+            names << window.List()->CellText(row, CMyListCtrl::FileColumn);
+        QCOMPARE(names, (QStringList{"a.azw", "b.azw", "c.azw", "fail.azw", "wait.azw"}));
+
+        window.AddFolderFiles(dir->filePath("out"));
+        QCOMPARE(window.List()->rowCount(), 5);
+        QVERIFY(window.messages.isEmpty());
+    }
+
+    void droppedFilesAndFoldersAreAdded()
+    {
+        Touch(dir->filePath("shelf/x.azw"));
+        Touch(dir->filePath("shelf/y.AZW"));
+        TestWindow window;
+        window.AddDroppedPaths({books + "/a.azw", dir->filePath("shelf"), books + "/a.azw"});
+        QCOMPARE(window.List()->rowCount(), 3);
+        QCOMPARE(window.List()->CellText(1, CMyListCtrl::FileColumn), "x.azw");
+        QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "y.AZW");
+        QCOMPARE(window.messages, QStringList{"'a.azw' is already added."});
+    }
+
+    void refusalsOfTheConvertCommands_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("besideSource");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QString>("message");
+        const QString missing = "/no/such/folder";
+        QTest::newRow("all, empty list") << QStringList{} << "" << false << true << "Please add source files.";
+        QTest::newRow("selected, empty list") << QStringList{} << "" << false << false << "Please add source files.";
+        QTest::newRow("all, missing folder") << QStringList{"a.azw"} << missing << false << true
+                                             << "The output folder doesn't exist.";
+        QTest::newRow("all, beside source, empty field") << QStringList{"a.azw"} << "" << true << true
+                                                         << "The output folder doesn't exist.";
+        QTest::newRow("selected, nothing checked") << QStringList{"a.azw"} << "" << false << false
+                                                   << "Please select file(s) to convert.";
+        QTest::newRow("selected, only a refused row checked") << QStringList{"other.mobi!"} << "" << false << false
+                                                              << "Please select file(s) to convert.";
+        QTest::newRow("selected, beside source, empty field") << QStringList{"a.azw!"} << "" << true << false
+                                                              << "The output folder doesn't exist.";
+    }
+
+    // A name ending in "!" is added checked.
+    void refusalsOfTheConvertCommands()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, folder);
+        QFETCH(bool, besideSource);
+        QFETCH(bool, all);
+        QFETCH(QString, message);
+        TestWindow window;
+        for (QString name : files) {
+            const bool check = name.endsWith('!');
+            name.remove('!');
+            window.AddFileToList(books + "/" + name, name);
+            window.List()->SetCheck(window.List()->rowCount() - 1, check);
+        }
+        if (besideSource)
+            window.OnBesideSource();
+        window.OutputField()->setText(folder);
+        all ? window.OnConvertAll() : window.OnConvertSelected();
+        QCOMPARE(window.messages, QStringList{message});
+        QCOMPARE(window.Engine().runState.load(), EngineState::Idle);
+    }
+
+    void convertAllTakesEveryAcceptedRowAndClearsTheChecks()
+    {
+        auto window = WindowWith({"a.azw", "other.mobi", "b.azw", "fail.azw"});
+        window->List()->SetCheck(0, true);
+        window->List()->SetCheck(1, true);
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"Finished", "", "Finished", "Failed"}));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(window->List()->GetCheck(row), 0);
+        QVERIFY(QFile::exists(out + "/a.epub"));
+        QVERIFY(QFile::exists(out + "/b.epub"));
+        QVERIFY(!QFile::exists(out + "/other.epub"));
+        QCOMPARE(window->List()->item(3, CMyListCtrl::StatusColumn)->toolTip(), "mobi2html: the book is damaged");
+        QVERIFY(window->messages.isEmpty());
+    }
+
+    void convertSelectedTakesTheCheckedRowsOnly()
+    {
+        auto window = WindowWith({"a.azw", "other.mobi", "b.azw", "c.azw"});
+        for (int row : {1, 2})
+            window->List()->SetCheck(row, true);
+        window->OnConvertSelected();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"", "", "Finished", ""}));
+        QCOMPARE(window->List()->GetCheck(2), 1);
+        QVERIFY(!QFile::exists(out + "/a.epub"));
+        QVERIFY(QFile::exists(out + "/b.epub"));
+
+        // The next batch starts with an empty Status column.
+        window->List()->SetCheck(2, false);
+        window->List()->SetCheck(3, true);
+        window->OnConvertSelected();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"", "", "", "Finished"}));
+    }
+
+    void resultsBesideTheirSources()
+    {
+        auto window = WindowWith({"a.azw"});
+        window->OnBesideSource();
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QVERIFY(QFile::exists(books + "/a.epub"));
+        QVERIFY(!QFile::exists(out + "/a.epub"));
+    }
+
+    void progressOfThreeFilesMovesInStepsOfFive()
+    {
+        auto window = WindowWith({"a.azw", "b.azw", "c.azw"});
+        QList<int> positions;
+        connect(window->ProgressBar(), &QProgressBar::valueChanged, this, [&](int value) { positions << value; });
+        window->OnConvertAll();
+        QTRY_COMPARE(window->ProgressBar()->value(), 100);
+        QVERIFY(window->IsConvertingLayout());
+        QTRY_VERIFY(Idle(*window));
+        QList<int> expected;
+        for (int position = 5; position <= 90; position += 5)
+            expected << position;
+        expected << 100;
+        QCOMPARE(positions, expected);
+        QVERIFY(window->ProgressBar()->isHidden());
+    }
+
+    void failedFileRestartsFromWhereItBegan()
+    {
+        auto window = WindowWith({"a.azw", "fail.azw", "b.azw"});
+        QList<int> positions;
+        connect(window->ProgressBar(), &QProgressBar::valueChanged, this, [&](int value) { positions << value; });
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(positions, (QList<int>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 100}));
+    }
+
+    void overwriteQuestion()
+    {
+        Touch(out + "/a.epub", "old");
+        Touch(out + "/b.epub", "old");
+        auto window = WindowWith({"a.azw", "b.azw", "c.azw"});
+        window->answers = {QMessageBox::No, QMessageBox::Yes};
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(window->messages,
+                 (QStringList{"'" + out + "/a.epub' already exists.\nDo you want to replace it?",
+                              "'" + out + "/b.epub' already exists.\nDo you want to replace it?"}));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"Stopped", "Finished", "Finished"}));
+        QCOMPARE(Contents(out + "/a.epub"), QByteArray("old"));
+        QCOMPARE(Contents(out + "/b.epub"), QByteArray("converted"));
+    }
+
+    void decliningTheLastFileReturnsTheIdleLayout()
+    {
+        Touch(out + "/b.epub", "old");
+        auto window = WindowWith({"a.azw", "b.azw"});
+        window->answers = {QMessageBox::No};
+        QList<int> positions;
+        connect(window->ProgressBar(), &QProgressBar::valueChanged, this, [&](int value) { positions << value; });
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"Finished", "Stopped"}));
+        // Each file is worth 50 (sub-steps of 8): the declined one moves the bar one step further.
+        QCOMPARE(positions.last(), 98);
+        QVERIFY(window->ProgressBar()->isHidden());
+    }
+
+    void stopAsksThenStops()
+    {
+        auto window = WindowWith({"a.azw", "wait.azw", "b.azw"});
+        window->OnConvertAll();
+        QTRY_COMPARE(window->List()->CellText(1, CMyListCtrl::StatusColumn), "Converting...");
+
+        window->answers = {QMessageBox::No};
+        window->OnStop();
+        QCOMPARE(window->Engine().runState.load(), EngineState::Running);
+
+        // Closing while a batch runs is refused.
+        QVERIFY(!window->close());
+        QCOMPARE(window->messages.last(), "Operation is not supported.\nPlease stop the converting.");
+
+        window->OnStop();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(window->messages,
+                 (QStringList{"Are you sure that you want to stop?",
+                              "Operation is not supported.\nPlease stop the converting.",
+                              "Are you sure that you want to stop?", "The converting stopped."}));
+        QCOMPARE(Statuses(*window->List()), (QStringList{"Finished", "Stopped", "Stopped"}));
+        QCOMPARE(window->List()->item(1, CMyListCtrl::FileColumn)->toolTip(), "the converting was stopped");
+    }
+
+    void closingWhileAStopIsOnItsWayWaitsForTheWorker()
+    {
+        auto window = WindowWith({"wait.azw"});
+        window->show();
+        window->OnConvertAll();
+        QTRY_VERIFY(window->IsConvertingLayout());
+        window->Engine().RequestStop();
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(window->messages, QStringList{"The converting stopped."});
+        QCOMPARE(window->Engine().runState.load(), EngineState::Stopped);
+    }
+
+    void layouts()
+    {
+        auto window = WindowWith({"a.azw"});
+        const QList<QWidget *> editing{window->Button("AddFiles"),
+                                       window->Button("AddFolder"),
+                                       window->Button("RemoveSelected"),
+                                       window->Button("RemoveAll"),
+                                       window->Button("Help"),
+                                       window->BesideSourceRadio(),
+                                       window->CustomFolderRadio()};
+
+        window->SetConvertingLayout(true);
+        QVERIFY(window->Button("ConvertAll")->isHidden());
+        QVERIFY(window->Button("ConvertSelected")->isHidden());
+        QVERIFY(!window->Button("Stop")->isHidden());
+        QVERIFY(!window->ProgressBar()->isHidden());
+        for (QWidget *control : editing)
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(!window->OutputField()->isEnabled());
+        QVERIFY(!window->BrowseButton()->isEnabled());
+        QVERIFY(window->OutputLabel()->isEnabled());
+
+        window->SetConvertingLayout(false);
+        QVERIFY(!window->Button("ConvertAll")->isHidden());
+        QVERIFY(!window->Button("ConvertSelected")->isHidden());
+        QVERIFY(window->Button("Stop")->isHidden());
+        QVERIFY(window->ProgressBar()->isHidden());
+        for (QWidget *control : editing)
+            QVERIFY(control->isEnabled());
+        QVERIFY(window->OutputField()->isEnabled());
+        QVERIFY(window->BrowseButton()->isEnabled());
+
+        // After a batch the field and Browse follow the output choice.
+        window->OnBesideSource();
+        QVERIFY(!window->OutputField()->isEnabled());
+        window->SetConvertingLayout(true);
+        window->SetConvertingLayout(false);
+        QVERIFY(!window->OutputField()->isEnabled());
+        QVERIFY(!window->BrowseButton()->isEnabled());
+        window->OnCustomFolder();
+        QVERIFY(window->OutputField()->isEnabled());
+        QVERIFY(window->BrowseButton()->isEnabled());
+        QVERIFY(!window->BesideSourceRadio()->isChecked());
+    }
+
+    void enterAndEscapeDoNotClose()
+    {
+        TestWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(window.OutputField(), Qt::Key_Return);
+        QTest::keyClick(window.OutputField(), Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+    }
+
+    void removeCommands()
+    {
+        auto window = WindowWith({"a.azw", "b.azw", "c.azw"});
+        window->List()->SetCheck(1, true);
+        window->OnRemoveSelected();
+        QCOMPARE(window->List()->rowCount(), 2);
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        window->OnRemoveAll();
+        QCOMPARE(window->List()->rowCount(), 0);
+        QCOMPARE(window->Engine().ItemCount(), 0);
+    }
+};
+
+QUILLFOLD_UI_TEST(WindowTest);
+#include "WindowTest.moc"

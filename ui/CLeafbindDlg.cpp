@@ -1,0 +1,640 @@
+#include "ui/CLeafbindDlg.h"
+
+#include "engine/KindleEpubEng.h"
+#include "engine/PathHelpers.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CAdsDialog.h"
+#include "ui/CLeafbindApp.h"
+#include "ui/CMyListCtrl.h"
+#include "ui/COptions.h"
+#include "ui/CxSkinButton.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStyle>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcWindow, "quillfold.window")
+
+namespace {
+
+const QColor kLightColor(247, 251, 255);
+const QString kWebAddress = QStringLiteral(QUILLFOLD_WEB_ADDRESS);
+
+// Pixel positions of the four buttons of the header band.
+constexpr QPoint kAddFilesAt(6, 23);
+constexpr QPoint kAddFolderAt(165, 23);
+constexpr QPoint kRemoveSelectedAt(324, 23);
+constexpr QPoint kRemoveAllAt(486, 23);
+
+void SetLightBackground(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, kLightColor);
+    palette.setColor(QPalette::Button, kLightColor);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+const char *EngineStateText(EngineState state)
+{
+    switch (state) {
+    case EngineState::Running: return "started...";
+    case EngineState::StopRequested: return "pausing...";
+    case EngineState::Stopped: return "stopped...";
+    case EngineState::Finished: return "finished...";
+    case EngineState::Idle: break;
+    }
+    return "idle...";
+}
+
+} // namespace
+
+CLeafbindDlg::CLeafbindDlg(QWidget *parent) : CLeafbindDlg(std::make_unique<KindleEpubEng>(), parent)
+{
+}
+
+CLeafbindDlg::CLeafbindDlg(std::unique_ptr<KindleEpubEng> eng, QWidget *parent)
+    : QWidget(parent), engine(std::move(eng)), options(std::make_unique<COptions>())
+{
+    setWindowTitle("Quillfold");
+    setWindowIcon(QIcon(":/skin/quillfold.png"));
+    setMinimumSize(kMinimumSize);
+    // The background is painted around the controls, never under them, and
+    // every control paints its own background.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    backgroundImage = QImage(":/skin/background.png");
+    headerImage = QPixmap(":/skin/header.png");
+    lineImage = QPixmap(":/skin/line.png");
+    stripImage = QPixmap(":/skin/strip.png");
+    bodyImage = QPixmap(":/skin/body.png");
+    panelImage = QPixmap(":/skin/panel.png");
+
+    CreateControls();
+    LoadSettings();
+
+    // Every start offers "Customize :"; the output choice itself is not kept.
+    customRadio->setChecked(true);
+    engine->besideSource = besideRadio->isChecked();
+    outputField->setText(outputFolderText);
+    LayoutControls(size());
+}
+
+CLeafbindDlg::~CLeafbindDlg()
+{
+    outputFolderText = outputField->text();
+    options->lastOutputFolder = outputFolderText;
+    QSettings store = CLeafbindApp::Settings();
+    options->SaveSettings(store);
+    CLeafbindApp::SaveWindowPlacement(store, *this);
+    engine->WaitForWorker();
+}
+
+void CLeafbindDlg::LoadSettings()
+{
+    QSettings store = CLeafbindApp::Settings();
+    options->LoadSettings(store);
+    CLeafbindApp::RestoreWindowPlacement(store, *this);
+    outputFolderText = options->lastOutputFolder;
+}
+
+CxSkinButton *CLeafbindDlg::MakeSkinButton(const QString &name, const QString &images, const QPoint &at,
+                                           bool onHeader, void (CLeafbindDlg::*command)())
+{
+    auto *button = new CxSkinButton(this);
+    button->setObjectName(name);
+    const QString prefix = ":/skin/" + images;
+    button->SetStateImages(prefix + "-normal.png", prefix + "-pressed.png", prefix + "-hover.png",
+                           prefix + "-normal.png");
+    if (onHeader)
+        button->SetBackdropImage(&backgroundImage);
+    else
+        button->SetBackdropColor(kLightColor);
+    button->move(at);
+    connect(button, &QPushButton::clicked, this, command);
+    return button;
+}
+
+void CLeafbindDlg::CreateControls()
+{
+    list = new CMyListCtrl(this);
+    connect(list, &CMyListCtrl::PathsDropped, this, &CLeafbindDlg::AddDroppedPaths);
+
+    addFilesButton = MakeSkinButton("AddFiles", "addfiles", kAddFilesAt, true, &CLeafbindDlg::OnAddFiles);
+    addFolderButton = MakeSkinButton("AddFolder", "addfolder", kAddFolderAt, true, &CLeafbindDlg::OnAddFolder);
+    removeSelectedButton = MakeSkinButton("RemoveSelected", "removeselected", kRemoveSelectedAt, true,
+                                          &CLeafbindDlg::OnRemoveSelected);
+    removeAllButton = MakeSkinButton("RemoveAll", "removeall", kRemoveAllAt, true, &CLeafbindDlg::OnRemoveAll);
+    helpButton = MakeSkinButton("Help", "help", {}, true, &CLeafbindDlg::OnHelpButton);
+    helpButton->resize(80, 35);
+    convertSelectedButton = MakeSkinButton("ConvertSelected", "convertselected", {}, false,
+                                           &CLeafbindDlg::OnConvertSelected);
+    convertAllButton = MakeSkinButton("ConvertAll", "convertall", {}, false, &CLeafbindDlg::OnConvertAll);
+    stopButton = MakeSkinButton("Stop", "stop", {}, false, &CLeafbindDlg::OnStop);
+    stopButton->hide();
+    addFilesButton->setToolTip("Add Kindle books to the list");
+    addFolderButton->setToolTip("Add the Kindle books of a folder");
+    removeSelectedButton->setToolTip("Remove the checked books from the list");
+    removeAllButton->setToolTip("Empty the list");
+    helpButton->setToolTip(kWebAddress);
+    convertSelectedButton->setToolTip("Convert the checked books");
+    convertAllButton->setToolTip("Convert every book of the list");
+    stopButton->setToolTip("Stop converting");
+
+    outputLabel = new QLabel("Output Folder :", this);
+    outputLabel->resize(90, 20);
+    besideRadio = new QRadioButton("Save target file(s) in source folder.", this);
+    besideRadio->resize(320, 20);
+    customRadio = new QRadioButton("Customize :", this);
+    customRadio->resize(79, 20);
+    FitOutputFont();
+    connect(besideRadio, &QRadioButton::clicked, this, &CLeafbindDlg::OnBesideSource);
+    connect(customRadio, &QRadioButton::clicked, this, &CLeafbindDlg::OnCustomFolder);
+
+    outputField = new QLineEdit(this);
+    outputField->setMaxLength(260);
+    outputField->resize(210, 24);
+    browseButton = new QPushButton("Browse...", this);
+    browseButton->resize(75, 24);
+    connect(browseButton, &QPushButton::clicked, this, &CLeafbindDlg::OnBrowse);
+
+    progress = new QProgressBar(this);
+    progress->setRange(0, 100);
+    progress->setValue(0);
+    progress->resize(282, 22);
+    progress->hide();
+
+    webLink = new QLabel(QString("<a href=\"%1\">%1</a>").arg(kWebAddress.toHtmlEscaped()), this);
+    webLink->setOpenExternalLinks(true);
+    webLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    webLink->resize(webLink->sizeHint().width() + 4, 20);
+
+    aboutLink = new QLabel("<a href=\"about\">About Quillfold...</a>", this);
+    connect(aboutLink, &QLabel::linkActivated, this, &CLeafbindDlg::OnAbout);
+    aboutLink->resize(aboutLink->sizeHint().width() + 4, 20);
+
+    for (QWidget *widget : std::initializer_list<QWidget *>{outputLabel, besideRadio, customRadio, browseButton,
+                                                            webLink, aboutLink})
+        SetLightBackground(widget);
+
+    adsPanel = new CAdsDialog(this);
+}
+
+// The output choice has fixed places; on a desktop with wide fonts its texts
+// get a narrower or smaller font rather than being cut.
+void CLeafbindDlg::FitOutputFont()
+{
+    const int radioIndicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth)
+                             + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+    QFont font = outputLabel->font();
+    const auto fits = [&] {
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(outputLabel->text()) <= outputLabel->width()
+            && radioIndicator + metrics.horizontalAdvance(customRadio->text()) <= customRadio->width();
+    };
+    while (!fits() && font.pointSizeF() > 6) {
+        if (font.stretch() != QFont::Condensed) {
+            font.setStretch(QFont::Condensed);
+            continue;
+        }
+        font.setStretch(QFont::Unstretched);
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    for (QWidget *widget : std::initializer_list<QWidget *>{outputLabel, besideRadio, customRadio})
+        widget->setFont(font);
+}
+
+CxSkinButton *CLeafbindDlg::Button(const QString &name) const
+{
+    return findChild<CxSkinButton *>(name, Qt::FindDirectChildrenOnly);
+}
+
+// --- Adding and removing files ------------------------------------------------
+
+bool CLeafbindDlg::AddFileToList(const QString &fullPath, const QString &name)
+{
+    const QString folder = DirectoryOf(fullPath);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        if (list->CellText(row, CMyListCtrl::FileColumn) == name
+            && list->CellText(row, CMyListCtrl::PathColumn) == folder) {
+            ShowMessage(QString("'%1' is already added.").arg(name));
+            return false;
+        }
+    }
+    list->AppendFileRow(fullPath, name);
+    return true;
+}
+
+void CLeafbindDlg::AddFiles(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        AddFileToList(path, FileNameOf(path));
+}
+
+void CLeafbindDlg::AddFolderFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({"*.azw"}, QDir::Files, QDir::Name);
+    QString prefix = folder;
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    for (const QString &name : names)
+        AddFileToList(prefix + name, name);
+}
+
+void CLeafbindDlg::AddDroppedPaths(const QStringList &paths)
+{
+    if (IsBusy() || convertingLayout)
+        return;
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            AddFolderFiles(path);
+        else
+            AddFileToList(path, FileNameOf(path));
+    }
+}
+
+void CLeafbindDlg::OnAddFiles()
+{
+    AddFiles(QFileDialog::getOpenFileNames(this, "Select Files", QString(), engine->FileFilter()));
+}
+
+void CLeafbindDlg::OnAddFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, "Select a folder");
+    if (!folder.isEmpty())
+        AddFolderFiles(folder);
+    outputField->setText(outputFolderText);
+}
+
+void CLeafbindDlg::OnRemoveSelected()
+{
+    list->RemoveCheckedRows();
+}
+
+void CLeafbindDlg::OnRemoveAll()
+{
+    if (IsBusy() || list->rowCount() == 0)
+        return;
+    list->RemoveAllRows();
+    engine->ClearItems();
+}
+
+// --- Where the results go -------------------------------------------------------
+
+void CLeafbindDlg::OnBesideSource()
+{
+    customRadio->setChecked(false);
+    besideRadio->setChecked(true);
+    engine->besideSource = true;
+    outputField->setEnabled(false);
+    browseButton->setEnabled(false);
+}
+
+void CLeafbindDlg::OnCustomFolder()
+{
+    besideRadio->setChecked(false);
+    customRadio->setChecked(true);
+    engine->besideSource = false;
+    outputField->setEnabled(true);
+    browseButton->setEnabled(true);
+}
+
+void CLeafbindDlg::OnBrowse()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, "Select a folder", outputField->text());
+    if (!folder.isEmpty())
+        outputFolderText = folder;
+    outputField->setText(outputFolderText);
+}
+
+void CLeafbindDlg::OnHelpButton()
+{
+    QDesktopServices::openUrl(QUrl(kWebAddress));
+}
+
+void CLeafbindDlg::OnAbout()
+{
+    CAboutDlg about("Quillfold 1.0", windowIcon(), this);
+    about.exec();
+}
+
+void CLeafbindDlg::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction("&About...", this, &CLeafbindDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+// --- Batches ---------------------------------------------------------------------
+
+bool CLeafbindDlg::IsBusy() const
+{
+    const EngineState state = engine->runState;
+    return state == EngineState::Running || state == EngineState::StopRequested;
+}
+
+bool CLeafbindDlg::OutputFolderExists() const
+{
+    return !outputFolderText.isEmpty() && QFileInfo(outputFolderText).isDir();
+}
+
+void CLeafbindDlg::OnConvertAll()
+{
+    StartBatch(true);
+}
+
+void CLeafbindDlg::OnConvertSelected()
+{
+    StartBatch(false);
+}
+
+void CLeafbindDlg::StartBatch(bool all)
+{
+    if (IsBusy())
+        return;
+    outputFolderText = outputField->text();
+    list->ClearStatusColumn();
+    if (list->rowCount() == 0) {
+        ShowMessage("Please add source files.");
+        return;
+    }
+    if (all && !OutputFolderExists()) {
+        ShowMessage("The output folder doesn't exist.");
+        return;
+    }
+    engine->ClearItems();
+    rowMap.clear();
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const bool checked = list->GetCheck(row) == 1;
+        if (all && checked)
+            list->SetCheck(row, false);
+        else if (!all && !checked)
+            continue;
+        if (engine->AddItem(list->RowFullPath(row)) != -1)
+            rowMap.append(row);
+    }
+    if (!all) {
+        if (rowMap.isEmpty()) {
+            ShowMessage("Please select file(s) to convert.");
+            return;
+        }
+        if (!OutputFolderExists()) {
+            ShowMessage("The output folder doesn't exist.");
+            return;
+        }
+    }
+    engine->notify = &CLeafbindDlg::OnEngineNotify;
+    engine->notifyContext = this;
+    engine->outputFolder = outputFolderText;
+    engine->Start();
+    progress->setRange(0, 100);
+    progress->setValue(0);
+}
+
+void CLeafbindDlg::OnStop()
+{
+    if (ShowMessage("Are you sure that you want to stop?", QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (engine->runState == EngineState::Running)
+        engine->RequestStop();
+}
+
+void CLeafbindDlg::closeEvent(QCloseEvent *event)
+{
+    const EngineState state = engine->runState;
+    if (state == EngineState::Running) {
+        ShowMessage("Operation is not supported.\nPlease stop the converting.");
+        event->ignore();
+        return;
+    }
+    // A stop is on its way: the window must outlive the worker that reports to it.
+    if (state == EngineState::StopRequested) {
+        closeWhenStopped = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+QMessageBox::StandardButton CLeafbindDlg::ShowMessage(const QString &text, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(QMessageBox::NoIcon, "Quillfold", text, buttons, this);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// --- Engine notifications --------------------------------------------------------
+
+void CLeafbindDlg::RunOnWindowThread(const std::function<void()> &work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+std::int32_t CLeafbindDlg::OnEngineNotify(void *context, std::int32_t kind, std::int32_t index, std::int32_t value)
+{
+    auto *window = static_cast<CLeafbindDlg *>(context);
+    switch (static_cast<NotifyKind>(kind)) {
+    case NotifyKind::AskOverwrite:
+        return window->HandleAskOverwrite(index);
+    case NotifyKind::EngineStateChanged:
+        window->HandleEngineState(value);
+        return 0;
+    case NotifyKind::ItemStateChanged:
+        window->HandleItemState(index, static_cast<ItemState>(value));
+        return 0;
+    }
+    return 0;
+}
+
+int CLeafbindDlg::RowOf(int index) const
+{
+    return rowMap.value(index, -1);
+}
+
+bool CLeafbindDlg::IsLastItem(int index) const
+{
+    return index + 1 == list->rowCount() || index + 1 == rowMap.size();
+}
+
+std::int32_t CLeafbindDlg::HandleAskOverwrite(int index)
+{
+    const QString outputPath = engine->GetItem(index).outputPath;
+    std::int32_t answer = 0;
+    RunOnWindowThread([&] {
+        const QString question = "'" + outputPath + "' already exists.\nDo you want to replace it?";
+        if (ShowMessage(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            SetConvertingLayout(true);
+            answer = 1;
+            return;
+        }
+        SetConvertingLayout(false);
+        engine->progressBase = progress->value();
+        progress->setValue(engine->progressBase + engine->progressStep);
+        engine->progressBase = progress->value();
+    });
+    return answer;
+}
+
+void CLeafbindDlg::HandleEngineState(std::int32_t value)
+{
+    const auto state = static_cast<EngineState>(value);
+    qCDebug(lcWindow).noquote() << "Convert" << EngineStateText(state);
+    if (state != EngineState::Stopped)
+        return;
+    RunOnWindowThread([this] {
+        ShowMessage("The converting stopped.");
+        SetConvertingLayout(false);
+        if (closeWhenStopped)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+void CLeafbindDlg::HandleItemState(int index, ItemState state)
+{
+    const int row = RowOf(index);
+    const bool last = IsLastItem(index);
+    const bool lastOfBatch = index + 1 == rowMap.size();
+    const QString reason = state == ItemState::Failed || state == ItemState::Stopped ? engine->GetItem(index).reason
+                                                                                      : QString();
+    QString statusText = "Waiting...";
+    RunOnWindowThread([&] {
+        switch (state) {
+        case ItemState::Converting:
+            statusText = "Converting...";
+            list->SetRowStatus(row, statusText);
+            SetConvertingLayout(true);
+            break;
+        case ItemState::Stopped:
+        case ItemState::Failed:
+            statusText = state == ItemState::Stopped ? "Stopped" : "Failed";
+            list->SetRowStatus(row, statusText);
+            list->SetRowReason(row, reason);
+            if (last)
+                SetConvertingLayout(false);
+            break;
+        case ItemState::Finished:
+            statusText = "Finished";
+            engine->progressBase = progress->value();
+            list->SetRowStatus(row, statusText);
+            progress->setValue(lastOfBatch ? 100 : int(engine->progressPos));
+            break;
+        case ItemState::Progress:
+            progress->setValue(engine->progressPos);
+            progress->repaint();
+            break;
+        case ItemState::None:
+        case ItemState::Waiting:
+            break;
+        }
+    });
+    if (state == ItemState::Finished) {
+        // The full bar stays in sight for a moment; the worker waits, not the window.
+        if (lastOfBatch)
+            QThread::msleep(500);
+        if (last)
+            RunOnWindowThread([this] { SetConvertingLayout(false); });
+    }
+    if (state != ItemState::Progress)
+        qCDebug(lcWindow, "Item %d state : %s", index, qPrintable(statusText));
+}
+
+// --- Layout and painting -----------------------------------------------------------
+
+void CLeafbindDlg::SetConvertingLayout(bool converting)
+{
+    convertAllButton->setVisible(!converting);
+    convertSelectedButton->setVisible(!converting);
+    stopButton->setVisible(converting);
+    progress->setVisible(converting);
+    for (QWidget *control : std::initializer_list<QWidget *>{addFilesButton, addFolderButton, removeSelectedButton,
+                                                             removeAllButton, customRadio, besideRadio, helpButton})
+        control->setEnabled(!converting);
+    const bool fieldOn = !converting && customRadio->isChecked();
+    outputField->setEnabled(fieldOn);
+    browseButton->setEnabled(fieldOn);
+    outputLabel->setEnabled(true);
+    convertingLayout = converting;
+    update(convertSelectedButton->geometry().united(convertAllButton->geometry()));
+}
+
+void CLeafbindDlg::LayoutControls(QSize client)
+{
+    const int w = std::max(client.width(), 800);
+    const int h = std::max(client.height(), 600);
+    const int a = kAdsWidth;
+    list->setGeometry(5, 92, w - a - 15, h - 284);
+    helpButton->setGeometry(w - 125, 26, 80, 35);
+    adsPanel->setGeometry(w - a - 5, 92, a, h - 97);
+    outputLabel->move(w - 778, h - 150);
+    besideRadio->move(w - 687, h - 150);
+    customRadio->move(w - 687, h - 125);
+    outputField->move(w - 608, h - 125);
+    browseButton->move(w - 390, h - 125);
+    convertSelectedButton->move(w - 680, h - 90);
+    convertAllButton->move(w - 480, h - 90);
+    webLink->move(17, h - 35);
+    aboutLink->move(w - a - 20 - aboutLink->width(), h - 35);
+    progress->move(w - 680, h - 85);
+    stopButton->move(w - 390, h - 85);
+    update();
+}
+
+void CLeafbindDlg::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    LayoutControls(size());
+}
+
+QRegion CLeafbindDlg::BackgroundRegion() const
+{
+    QRegion region(rect());
+    QList<QWidget *> excluded{list,          adsPanel,        outputLabel,     outputField,
+                              besideRadio,   customRadio,     browseButton,    webLink,
+                              aboutLink,     addFilesButton,  addFolderButton, removeSelectedButton,
+                              removeAllButton, helpButton};
+    if (convertingLayout)
+        excluded << stopButton << progress;
+    else
+        excluded << convertSelectedButton << convertAllButton;
+    for (const QWidget *control : excluded)
+        region -= control->geometry();
+    return region;
+}
+
+void CLeafbindDlg::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setClipRegion(BackgroundRegion());
+    const int w = width();
+    const int h = height();
+    const QRect listRect = list->geometry();
+    const QRect adsRect = adsPanel->geometry();
+    const int adsBottom = adsRect.top() + adsRect.height();
+    const QRect panelRect(listRect.left(), listRect.top() + listRect.height(), listRect.width(),
+                          adsBottom - (listRect.top() + listRect.height()));
+
+    painter.drawPixmap(QRect(0, 0, w, 87), headerImage);
+    painter.drawPixmap(QRect(0, 87, w, 5), lineImage);
+    // The strip is the same from top to bottom: its first rows serve for any height.
+    painter.drawPixmap(QRect(0, 87, 5, h - 87), stripImage, QRect(0, 0, 5, panelImage.height()));
+    painter.drawPixmap(adsRect.adjusted(-5, -5, 5, 5), bodyImage);
+    painter.drawPixmap(QRect(0, adsBottom, w, 5), lineImage);
+    painter.drawPixmap(panelRect, panelImage);
+}

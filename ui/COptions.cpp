@@ -1,0 +1,18 @@
+#include "ui/COptions.h"
+
+#include <QDir>
+#include <QSettings>
+
+void COptions::LoadSettings(QSettings &store)
+{
+    lastOutputFolder = store.value("OutputPath", QDir::homePath()).toString();
+    pageWidthMm = store.value("PageWidth", 210).toInt();
+    pageHeightMm = store.value("PageHeight", 297).toInt();
+}
+
+void COptions::SaveSettings(QSettings &store) const
+{
+    store.setValue("OutputPath", lastOutputFolder);
+    store.setValue("PageWidth", pageWidthMm);
+    store.setValue("PageHeight", pageHeightMm);
+}
