@@ -198,6 +198,10 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
         splitter.Split(*options);
     }
     MetaData metaData;
+    {
+        StageTimer timer("metadata");
+        metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
+    }
     const QString packageFolder = DirectoryOf(contentFolder);
     PlaceholderTable placeholders = MakePlaceholders(metaData, options->bookUuid);
     MakeCoverEntry(placeholders, contentFolder);
