@@ -94,7 +94,7 @@ void HtmlSplitter::RetargetPartLinks() const
     const QString pageFileName = PageFileName();
     for (const QString &partName : linkedParts) {
         QFile part(outputFolder + u'/' + partName);
-        if (!part.open(QIODevice::ReadWrite)) {
+        if (!part.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
             qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
                       qUtf8Printable(part.errorString()));
             continue;
@@ -103,8 +103,9 @@ void HtmlSplitter::RetargetPartLinks() const
         const QString retargeted = RetargetLinks(text, pageFileName, anchorMap);
         if (retargeted == text)
             continue;
-        part.resize(0);
-        part.seek(0);
-        part.write(WideToUtf8(retargeted));
+        const QByteArray bytes = WideToUtf8(retargeted);
+        if (!part.resize(0) || !part.seek(0) || part.write(bytes) != bytes.size())
+            qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
+                      qUtf8Printable(part.errorString()));
     }
 }
