@@ -94,9 +94,12 @@ void HtmlSplitter::RetargetPartLinks() const
     const QString pageFileName = PageFileName();
     for (const QString &partName : linkedParts) {
         QFile part(outputFolder + u'/' + partName);
-        if (!part.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        const auto warn = [&part] {
             qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
                       qUtf8Printable(part.errorString()));
+        };
+        if (!part.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            warn();
             continue;
         }
         const QString text = QString::fromUtf8(part.readAll());
@@ -105,7 +108,6 @@ void HtmlSplitter::RetargetPartLinks() const
             continue;
         const QByteArray bytes = WideToUtf8(retargeted);
         if (!part.resize(0) || !part.seek(0) || part.write(bytes) != bytes.size())
-            qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
-                      qUtf8Printable(part.errorString()));
+            warn();
     }
 }
