@@ -70,9 +70,13 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
 
 QString StripLineBreaks(const QString &page)
 {
-    QString text = page;
-    text.remove(u'\n');
-    text.remove(u'\r');
+    QString text(page.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const QChar c : page) {
+        if (c != u'\n' && c != u'\r')
+            *out++ = c;
+    }
+    text.truncate(out - text.constData());
     return text;
 }
 
@@ -302,14 +306,9 @@ QString ResolveLink(const AnchorMap &anchorMap, const QString &link)
     if (pieces.size() != 2)
         return link;
     const QString &anchor = pieces[1];
-    const auto exact = anchorMap.constFind(anchor);
-    if (exact != anchorMap.constEnd())
-        return exact.value();
-    for (auto it = anchorMap.constBegin(); it != anchorMap.constEnd(); ++it) {
-        if (it.key().contains(anchor))
-            return {};
-    }
-    return link;
+    if (const std::optional<QString> target = anchorMap.Value(anchor))
+        return *target;
+    return anchorMap.AnyNameContains(anchor) ? QString() : link;
 }
 
 QString RetargetLinks(const QString &text, const QString &pageFileName, const AnchorMap &anchorMap)
@@ -322,10 +321,11 @@ QString RetargetLinks(const QString &text, const QString &pageFileName, const An
         const QString link = href.captured(3);
         const QString file = link.section(u'#', 0, 0);
         const QString anchor = link.section(u'#', 1);
-        if (file != pageFileName && !(file.isEmpty() && anchorMap.contains(anchor)))
+        const std::optional<QString> known = anchorMap.Value(anchor);
+        if (file != pageFileName && !(file.isEmpty() && known))
             continue;
         // A link to a page the book does not have still lands in the book.
-        const QString target = anchorMap.value(anchor, QStringLiteral("part0.html"));
+        const QString target = known.value_or(QStringLiteral("part0.html"));
         retargeted += QStringView(text).mid(copied, href.capturedStart(3) - copied);
         retargeted += target;
         copied = href.capturedEnd(3);

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QHash>
+#include "html/AnchorMap.h"
+
 #include <QString>
 #include <QStringList>
 
 class HtmlSplitter;
 struct LineRule;
-
-// Page anchor name, as written in the page file, to "<part file>#<id>".
-using AnchorMap = QHash<QString, QString>;
 
 // A page after the clean-up, with the page anchors converted on it.
 struct CleanedPage

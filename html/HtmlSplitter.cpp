@@ -39,10 +39,7 @@ bool HasLink(const QString &text)
 
 }
 
-HtmlSplitter::HtmlSplitter()
-{
-    anchorMap.reserve(257);
-}
+HtmlSplitter::HtmlSplitter() = default;
 
 HtmlSplitter::~HtmlSplitter() = default;
 
@@ -87,7 +84,7 @@ void HtmlSplitter::WritePage(const CleanedPage &page)
     writer->WriteText(page.text);
     const QString partName = writer->PartName();
     for (const QString &anchor : page.anchors)
-        anchorMap.insert(anchor, partName + u'#' + AnchorId(anchor));
+        anchorMap.Insert(anchor, partName);
     if (HasLink(page.text) && (linkedParts.isEmpty() || linkedParts.last() != partName))
         linkedParts.append(partName);
 }

@@ -88,7 +88,9 @@ TEST_F(CleanPageTest, WholePages)
 
 TEST_F(CleanPageTest, OutlinePageBecomesTheTableOfContents)
 {
-    splitter.anchorMap = {{"1", "part0.html#page1"}, {"2", "part0.html#page2"}, {"12", "part3.html#page12"}};
+    splitter.anchorMap.Insert("1", "part0.html");
+    splitter.anchorMap.Insert("2", "part0.html");
+    splitter.anchorMap.Insert("12", "part3.html");
     const CleanedPage page = CleanPage(splitter,
                                        "<A name=\"outline\"></A>\r\n<H1>Document Outline</H1>\r\n<ul>\r\n"
                                        "<li><A href=\"Books.html#1\">Chapter One</A>\r\n<ul>\r\n"
@@ -269,7 +271,9 @@ TEST(CleanPagePasses, CloseOpenTags)
 
 TEST(CleanPagePasses, ResolveLink)
 {
-    const AnchorMap anchors = {{"12", "part3.html#page12"}, {"123", "part4.html#page123"}};
+    AnchorMap anchors;
+    anchors.Insert("12", "part3.html");
+    anchors.Insert("123", "part4.html");
     struct Case
     {
         QString link;
@@ -291,7 +295,9 @@ TEST(CleanPagePasses, ResolveLink)
 
 TEST(CleanPagePasses, RetargetLinks)
 {
-    const AnchorMap anchors = {{"2", "part0.html#page2"}, {"12", "part3.html#page12"}};
+    AnchorMap anchors;
+    anchors.Insert("2", "part0.html");
+    anchors.Insert("12", "part3.html");
     struct Case
     {
         QString text;
