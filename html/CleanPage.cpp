@@ -57,10 +57,9 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
         BuildTableOfContents(splitter, text);
         return {};
     }
-    const int anchorLength = LeadingAnchorLength(text);
     const ConversionOptions &options = *splitter.options;
     if (options.topRule && options.topRule->enabled)
-        text = RemoveTopLines(text, *options.topRule, anchorLength);
+        text = RemoveTopLines(text, *options.topRule);
     if (options.bottomRule && options.bottomRule->enabled)
         text = RemoveBottomLines(text, *options.bottomRule);
     CleanedPage cleaned = ConvertAnchors(FixTags(text));
@@ -73,7 +72,7 @@ QString StripLineBreaks(const QString &page)
     QString text(page.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const QChar c : page) {
-        if (c != u'\n' && c != u'\r')
+        if (c >= u' ' || c == u'\t')
             *out++ = c;
     }
     text.truncate(out - text.constData());
@@ -96,8 +95,13 @@ int LeadingAnchorLength(const QString &text)
     return match.success && match.index == 0 ? match.length : 0;
 }
 
-QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength)
+QString RemoveTopLines(const QString &page, const LineRule &rule)
 {
+    // Without a line break there are no lines to remove, and the search for
+    // the leading anchor is saved.
+    if (!page.contains(u'\n'))
+        return page;
+    const int anchorLength = LeadingAnchorLength(page);
     qsizetype start = anchorLength;
     if (anchorLength <= page.size() - 6 && StartsWithIgnoringCase(page, anchorLength, u"<img"))
         start = page.indexOf(u'\n', anchorLength) + 1;
@@ -210,7 +214,7 @@ QString AddImageAlt(const QString &page)
 QString RebuildLines(const QString &page)
 {
     // Splitting the page at its line breaks and joining the lines again, each
-    // with its break, gives back the page without CR and LF, plus a break
+    // with its break, gives back the page without line breaks, plus a break
     // after a last line that has none. Only that last line is looked for
     // here: SplitText's rules decide which "<br/>" counts as a break.
     qsizetype found = IndexOf(page, lineBreak, 0);

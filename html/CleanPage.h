@@ -21,15 +21,17 @@ struct CleanedPage
 // Runs every pass on a page; the outline page becomes the table of contents
 // and comes back empty.
 CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page);
-// The page without LF and CR characters.
+// The page without LF and CR, and without the other control characters that
+// XML does not allow (TAB stays).
 QString StripLineBreaks(const QString &page);
 // True when the page starts with the outline marker, ignoring case.
 bool IsOutlinePage(const QString &page, const QString &outlineMarker);
 // Length of the empty anchor "<a ...></a>" the page starts with, or 0.
 int LeadingAnchorLength(const QString &text);
 // The page without the rule's first lines when they match its pattern; the
-// lines are counted from the leading anchor (or the line after a leading image).
-QString RemoveTopLines(const QString &page, const LineRule &rule, int anchorLength);
+// lines are counted after the leading anchor (or after the line of an image
+// that follows it).
+QString RemoveTopLines(const QString &page, const LineRule &rule);
 // The page without the rule's last lines when they match its pattern.
 QString RemoveBottomLines(const QString &page, const LineRule &rule);
 // Lower-case start tags of anchors and images.

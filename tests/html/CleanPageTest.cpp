@@ -71,6 +71,8 @@ TEST_F(CleanPageTest, WholePages)
         {"<a name=4></a>", "<a id=\"page4\"></a>"},
         {"<a name=4></a><b>Only a title</b>", "<a id=\"page4\"></a><b>Only a title</b>"},
         {"\r\n", ""},
+        // Control characters a PDF can leave behind are not allowed in XML.
+        {"A\x01\x0c\tB\x1f<br/>", "A\tB<br/>"},
         {"", ""},
         // Last line without its break gets one.
         {"<a name=3></a>One<br/>\r\nTwo", "<a id=\"page3\"></a>One<br/>Two<br/>"},
@@ -165,13 +167,13 @@ TEST(CleanPagePasses, LineRules)
     const LineRule bottom{true, 1, "<b>[IVX0-9]*?</b><br>"};
     const QString anchor = "<a name=1></a>";
     const QString head = "<b>IV</b><br>\r\nRunning head<br>\r\n";
-    EXPECT_EQ(RemoveTopLines(anchor + head + "Text<br>\r\n", top, 14), anchor + "Text<br>\r\n");
-    EXPECT_EQ(RemoveTopLines("Running head<br>\r\n<b>12</b><br>\r\nText", top, 0), "Text");
-    EXPECT_EQ(RemoveTopLines(anchor + "Text<br>\r\nMore<br>\r\nEnd", top, 14), anchor + "Text<br>\r\nMore<br>\r\nEnd");
-    EXPECT_EQ(RemoveTopLines(anchor + "<img src=a/><br>\r\n" + head + "Text", top, 14),
+    EXPECT_EQ(RemoveTopLines(anchor + head + "Text<br>\r\n", top), anchor + "Text<br>\r\n");
+    EXPECT_EQ(RemoveTopLines("Running head<br>\r\n<b>12</b><br>\r\nText", top), "Text");
+    EXPECT_EQ(RemoveTopLines(anchor + "Text<br>\r\nMore<br>\r\nEnd", top), anchor + "Text<br>\r\nMore<br>\r\nEnd");
+    EXPECT_EQ(RemoveTopLines(anchor + "<img src=a/><br>\r\n" + head + "Text", top),
               anchor + "<img src=a/><br>\r\nText");
-    EXPECT_EQ(RemoveTopLines(anchor + head, LineRule{true, 0, top.pattern}, 14), anchor + head);
-    EXPECT_EQ(RemoveTopLines("<b>IV</b><br>", top, 0), "<b>IV</b><br>");
+    EXPECT_EQ(RemoveTopLines(anchor + head, LineRule{true, 0, top.pattern}), anchor + head);
+    EXPECT_EQ(RemoveTopLines("<b>IV</b><br>", top), "<b>IV</b><br>");
 
     EXPECT_EQ(RemoveBottomLines("Text<br>\r\n<b>12</b><br>", bottom), "Text<br>\r\n");
     EXPECT_EQ(RemoveBottomLines("Text<br>\r\n<b>12</b><br>\r\n", bottom), "Text<br>\r\n");

@@ -70,6 +70,7 @@ TEST_F(HtmlSplitterTest, CutsPagesAtRulesAndDropsHeadAndTail)
         {"<html><HEAD>H</HEAD><BODY>\nP1<br/>\n<HR>\nP2<br/>\n<hr\nclass=y>\n</BODY></html>", {"P1<br/>P2<br/>"}},
         {"<html><head>H</head><body>no page ends here<br/></body></html>", {""}},
         {"P1<br/><hr/>P2<br/><hr/>", {"P1<br/>P2<br/>"}},
+        {"<body><b>P1<br/><hr/>P2</b><br/><hr/>", {"<b>P1<br/></b>P2<br/>"}},
         {"<body><hr/>\n<hr/>P<br/><hr/>", {"P<br/>"}},
         {"", {""}},
     };
