@@ -1,5 +1,6 @@
 #include "engine/MobiEpubCore.h"
 
+#include "engine/ImagePass.h"
 #include "engine/MetaData.h"
 #include "engine/Placeholders.h"
 #include "engine/PathHelpers.h"
@@ -148,7 +149,7 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     QString renderedPage;
     {
         StageTimer timer("images");
-        return Fail(QStringLiteral("%1 failed: this build has no image pass yet").arg(kImageStage));
+        renderedPage = ImagePass::NormaliseImages(names.convertedPage);
     }
     if (!FileExists(renderedPage))
         return Fail(QStringLiteral("%1 failed: the converted page cannot be read").arg(kImageStage));

@@ -94,17 +94,20 @@ void HtmlSplitter::RetargetPartLinks() const
     const QString pageFileName = PageFileName();
     for (const QString &partName : linkedParts) {
         QFile part(outputFolder + u'/' + partName);
-        if (!part.open(QIODevice::ReadWrite)) {
+        const auto warn = [&part] {
             qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
                       qUtf8Printable(part.errorString()));
+        };
+        if (!part.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            warn();
             continue;
         }
         const QString text = QString::fromUtf8(part.readAll());
         const QString retargeted = RetargetLinks(text, pageFileName, anchorMap);
         if (retargeted == text)
             continue;
-        part.resize(0);
-        part.seek(0);
-        part.write(WideToUtf8(retargeted));
+        const QByteArray bytes = WideToUtf8(retargeted);
+        if (!part.resize(0) || !part.seek(0) || part.write(bytes) != bytes.size())
+            warn();
     }
 }

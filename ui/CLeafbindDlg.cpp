@@ -188,7 +188,7 @@ void CLeafbindDlg::CreateControls()
     aboutLink->resize(aboutLink->sizeHint().width() + 4, 20);
 
     for (QWidget *widget : std::initializer_list<QWidget *>{outputLabel, besideRadio, customRadio, browseButton,
-                                                            webLink, aboutLink})
+                                                            webLink, aboutLink, progress})
         SetLightBackground(widget);
 
     adsPanel = new CAdsDialog(this);

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 
 CMyListCtrl::CMyListCtrl(QWidget *parent) : QTableWidget(0, 4, parent), header(new CCheckHeader(this))
@@ -116,10 +117,24 @@ void CMyListCtrl::ClearStatusColumn()
     }
 }
 
+// Each outcome has its colour, so a finished batch reads at a glance.
+QColor CMyListCtrl::StatusColor(const QString &text)
+{
+    static const QHash<QString, QColor> colors{{"Converting...", QColor(0x23, 0x63, 0xa8)},
+                                               {"Finished", QColor(0x27, 0x80, 0x4f)},
+                                               {"Failed", QColor(0xc0, 0x2d, 0x2d)},
+                                               {"Stopped", QColor(0xa0, 0x6a, 0x00)}};
+    return colors.value(text, QColor());
+}
+
 void CMyListCtrl::SetRowStatus(int row, const QString &text)
 {
-    if (QTableWidgetItem *status = item(row, StatusColumn))
-        status->setText(text);
+    QTableWidgetItem *status = item(row, StatusColumn);
+    if (!status)
+        return;
+    status->setText(text);
+    const QColor color = StatusColor(text);
+    status->setForeground(color.isValid() ? QBrush(color) : QBrush());
 }
 
 void CMyListCtrl::SetRowReason(int row, const QString &reason)
@@ -167,6 +182,17 @@ void CMyListCtrl::SetColumnWidths(int clientWidth)
     setColumnWidth(SizeColumn, 3 * c);
     setColumnWidth(PathColumn, 4 * c);
     setColumnWidth(StatusColumn, clientWidth - 11 * c);
+}
+
+void CMyListCtrl::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+    if (rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                     "Drop Kindle books (.azw) or folders here,\nor use Add File(s) and Add Folder.");
 }
 
 void CMyListCtrl::resizeEvent(QResizeEvent *event)

@@ -48,6 +48,7 @@ signals:
     void PathsDropped(const QStringList &paths);
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -57,6 +58,7 @@ private:
     void SyncHeaderCheck();
     void OnHeaderCheckClicked();
     void RemoveRow(int row);
+    static QColor StatusColor(const QString &text);
     static QStringList LocalPaths(const QMimeData *data);
 
     CCheckHeader *header;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "MobiBook.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// The whole book as the one HTML page the renderer reads: the book's facts in
+// the head for the PDF's metadata, the cover on a page of its own, the parts
+// joined in reading order with their style sheets, and the table of contents
+// as bookmark styles for the PDF outline.
+class BookPage
+{
+public:
+    // The book's facts the head carries.
+    struct Facts
+    {
+        QString title;
+        QStringList authors;
+        QString date;
+        QString language;
+    };
+
+    BookPage(Facts facts, std::vector<MobiBook::File> parts, const std::vector<MobiBook::File> &flows,
+             QByteArray ncx, std::optional<QString> cover);
+
+    // The page, UTF-8 text.
+    QString Html() const;
+
+    // The date in the form the renderer reads ("2020", "2020-09", "2020-09-01"),
+    // empty when the text does not start with a real date.
+    static QString CreatedDate(const QString &date);
+
+private:
+    // One HTML part of the book, taken apart.
+    struct Part
+    {
+        QString name;   // "part00001.html"
+        QString anchor; // the id of its wrapper in the page, "part00001"
+        QString bodyTag;
+        QString body;
+    };
+
+    void TakeApart(const MobiBook::File &file);
+    void RenameClashingIds();
+    QString ResolveLink(const QString &href, const Part &current) const;
+    QString Head() const;
+    QString OutlineStyle(QString &body) const;
+    QString Body() const;
+
+    Facts facts;
+    QByteArray ncx;
+    std::optional<QString> cover;
+    std::vector<Part> parts;
+    QHash<QString, QString> flowTexts;
+    QStringList styleSheets; // in the order the parts first use them
+    QHash<QString, QHash<QString, QString>> idRenames; // part name -> old id -> new id
+};

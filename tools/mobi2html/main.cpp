@@ -1,0 +1,106 @@
+// mobi2html INPUT OUTPUT_FOLDER: writes the Kindle book INPUT as one HTML page
+// named like INPUT with ".html" for its extension, with the book's images
+// beside it. A book that cannot be converted gets one line on standard error
+// saying why, a non-zero exit and no page.
+
+#include "BookPage.h"
+#include "MobiBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char damagedLine[] = "the file is damaged\n";
+
+// libmobi reads hostile bytes; should it crash or loop on a broken file, the
+// user still gets the one line and no page rather than a core dump or a hang.
+void OnFatalSignal(int)
+{
+    const ssize_t ignored = write(STDERR_FILENO, damagedLine, sizeof damagedLine - 1);
+    static_cast<void>(ignored);
+    _exit(1);
+}
+
+void GuardAgainstBrokenFiles()
+{
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU})
+        std::signal(signal, OnFatalSignal);
+    // Five minutes of processor time is far more than any real book needs.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_CPU, &limit) == 0) {
+        const rlim_t wanted = 300;
+        if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted) {
+            limit.rlim_cur = wanted;
+            setrlimit(RLIMIT_CPU, &limit);
+        }
+    }
+}
+
+int Fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+bool WriteFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+}
+
+QString PageName(const QString &input)
+{
+    const QFileInfo info(input);
+    const QString stem = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    return stem + QStringLiteral(".html");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    GuardAgainstBrokenFiles();
+    if (argc != 3) {
+        std::fputs("usage: mobi2html INPUT OUTPUT_FOLDER\n", stderr);
+        return 2;
+    }
+    const QString input = QFile::decodeName(argv[1]);
+    const QString folder = QFile::decodeName(argv[2]);
+
+    MobiBook book;
+    if (!book.Load(input))
+        return Fail(MobiBook::Message(book.error()));
+    std::vector<MobiBook::File> parts = book.HtmlParts();
+    if (parts.empty())
+        return Fail(MobiBook::Message(MobiBook::Error::Damaged));
+
+    const std::vector<MobiBook::File> flows = book.Flows();
+    const BookPage page({book.Title(), book.Authors(), book.PublishingDate(), book.Language()}, std::move(parts),
+                        flows, book.Ncx(), book.CoverFile());
+    const QByteArray html = page.Html().toUtf8();
+
+    if (!QDir().mkpath(folder))
+        return Fail(QStringLiteral("cannot create the folder ") + folder);
+    const QDir out(folder);
+    std::vector<MobiBook::File> files = book.Resources();
+    for (const MobiBook::File &flow : flows) {
+        if (!flow.name.endsWith(QStringLiteral(".css")))
+            files.push_back(flow);
+    }
+    for (const MobiBook::File &file : files) {
+        if (!WriteFile(out.filePath(file.name), file.data))
+            return Fail(QStringLiteral("cannot write ") + out.filePath(file.name));
+    }
+    const QString pagePath = out.filePath(PageName(input));
+    if (!WriteFile(pagePath, html))
+        return Fail(QStringLiteral("cannot write ") + pagePath);
+    return 0;
+}
