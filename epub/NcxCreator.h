@@ -2,6 +2,7 @@
 
 #include "epub/CXmlDocument.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -29,5 +30,7 @@ private:
 
     std::unique_ptr<Orvex::CXmlDocument> document;
     int counter = 1;
+    // The play order given to each target so far.
+    QHash<QString, int> playOrderOfTarget;
     QString ncxNamespace;
 };

@@ -17,9 +17,10 @@ const std::string head =
     "<meta name=\"dtb:maxPageNumber\" content=\"0\"/></head>"
     "<docTitle><text>title</text></docTitle><docAuthor><text>author</text></docAuthor>";
 
-std::string NavPoint(int n, const std::string &label, const std::string &src)
+std::string NavPoint(int n, const std::string &label, const std::string &src, int playOrder = 0)
 {
-    return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(n) + "\"><navLabel><text>"
+    return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(playOrder ? playOrder : n)
+           + "\"><navLabel><text>"
            + label + "</text></navLabel><content src=\"" + src + "\"/></navPoint>";
 }
 
@@ -36,6 +37,7 @@ protected:
     QString path = folder.filePath("oebps.ncx");
 };
 
+// Entries with the same target share its play order, as epubcheck requires.
 TEST_F(NcxCreatorTest, EntriesGetNumberedIdsAndPlayOrdersInTheOrderAdded)
 {
     NcxCreator ncx("title", "author", "urn:uuid:ID");
@@ -43,7 +45,7 @@ TEST_F(NcxCreatorTest, EntriesGetNumberedIdsAndPlayOrdersInTheOrderAdded)
     ncx.AddNavPoint("Two", "part1.html#p5");
     ncx.AddNavPoint("Two", "part1.html#p5");
     EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "One", "part0.html#p1") + NavPoint(2, "Two", "part1.html#p5")
-                                + NavPoint(3, "Two", "part1.html#p5") + "</navMap></ncx>");
+                                + NavPoint(3, "Two", "part1.html#p5", 2) + "</navMap></ncx>");
 }
 
 TEST_F(NcxCreatorTest, LabelsAndTargetsAreEscaped)
