@@ -49,6 +49,28 @@ bool IsDangling(const QString &target, const QString &pageFileName)
     return target.isEmpty() || (!pageFileName.isEmpty() && target.section(u'#', 0, 0) == pageFileName);
 }
 
+// Adds an entry for every readable outline link that leads into the book.
+// The links found are released before the table is saved, which is when the
+// table takes the most memory.
+void AddOutlineEntries(NcxCreator &ncx, const HtmlSplitter &splitter, const QString &page)
+{
+    // The converter writes its outline links in lower case.
+    const auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
+                                              SearchPattern::IgnoreCase);
+    const QString pageFileName = splitter.PageFileName();
+    for (const MatchResult &link : links) {
+        const QString label = link.GroupValue(QStringLiteral("title"));
+        if (!IsReadableTitle(label))
+            continue;
+        const QString target = ResolveLink(splitter.anchorMap, TrimQuotes(link.GroupValue(QStringLiteral("href"))));
+        // An entry that leads nowhere would make the table of contents invalid.
+        if (IsDangling(target, pageFileName))
+            continue;
+        // The converter escapes the label; the NCX writer escapes it again.
+        ncx.AddNavPoint(DecodeEntities(label), target);
+    }
+}
+
 }
 
 CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
@@ -287,21 +309,7 @@ QString CloseOpenTags(const QString &page)
 void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page)
 {
     NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"), BookIdentifier(splitter.options->bookUuid));
-    // The converter writes its outline links in lower case.
-    const auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
-                                              SearchPattern::IgnoreCase);
-    const QString pageFileName = splitter.PageFileName();
-    for (const MatchResult &link : links) {
-        const QString label = link.GroupValue(QStringLiteral("title"));
-        if (!IsReadableTitle(label))
-            continue;
-        const QString target = ResolveLink(splitter.anchorMap, TrimQuotes(link.GroupValue(QStringLiteral("href"))));
-        // An entry that leads nowhere would make the table of contents invalid.
-        if (IsDangling(target, pageFileName))
-            continue;
-        // The converter escapes the label; the NCX writer escapes it again.
-        ncx.AddNavPoint(DecodeEntities(label), target);
-    }
+    AddOutlineEntries(ncx, splitter, page);
     ncx.Save(splitter.outputFolder + u'/' + PackageNames::tableOfContents);
 }
 
