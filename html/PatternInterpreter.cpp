@@ -13,9 +13,9 @@
 // character as it is read, which gives the same spans as searching a
 // lower-cased copy without making one.
 //
-// Attempts that cannot succeed on their first characters are skipped: the
-// scan for a literal start uses Qt's vectorised character search, which is
-// why a run is given the length of its text as well as the terminating zero.
+// Attempts that cannot succeed on their first characters are skipped; the
+// scan for a literal start compares eight characters at a time, which is why
+// a run is given the length of its buffer as well as the terminating zero.
 //
 // Every read of the end of text is noted. An attempt that failed without
 // reading it would fail the same way on any longer text, so a failed run
@@ -25,9 +25,11 @@
 
 #include "html/AsciiCase.h"
 
-#include <QStringView>
-
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,6 +47,27 @@ bool InRanges(char16_t c, const Instruction *range, const Instruction *end)
     return false;
 }
 
+// The first position at or after from that holds a or b or the end of text;
+// length when there is none before it.
+int FindEither(const char16_t *text, int from, int length, char16_t a, char16_t b)
+{
+#ifdef __SSE2__
+    const __m128i wantA = _mm_set1_epi16(short(a));
+    const __m128i wantB = _mm_set1_epi16(short(b));
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 8 <= length; from += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, wantA), _mm_cmpeq_epi16(chunk, wantB)),
+                                          _mm_cmpeq_epi16(chunk, zero));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    while (from < length && text[from] != a && text[from] != b && text[from])
+        ++from;
+    return from;
+}
+
 // The first attempt start at or after from that can get past the start set,
 // or length when there is none. An attempt whose literal start runs into the
 // end of text has read it: it is where a search over a longer text resumes.
@@ -54,29 +77,23 @@ int NextStart(const PatternStartSet &set, const char16_t *text, int length, int 
     if (!set.active)
         return from;
     if (set.prefix.empty()) {
-        while (from < length && !set.Accepts(Read<IgnoreCase>(text, from)))
+        while (from < length && text[from] && !set.Accepts(Read<IgnoreCase>(text, from)))
             ++from;
-        return from;
+        return from < length && text[from] ? from : length;
     }
     const char16_t first = set.prefix[0];
+    const char16_t other = IgnoreCase && first >= u'a' && first <= u'z' ? char16_t(first - (u'a' - u'A')) : first;
     const int prefixLength = int(set.prefix.size());
-    const bool eitherCase = IgnoreCase && first >= u'a' && first <= u'z';
     for (;; ++from) {
-        if (eitherCase) {
-            while (from < length && Read<true>(text, from) != first)
-                ++from;
-        } else {
-            const qsizetype at = QStringView(text + from, length - from).indexOf(QChar(first));
-            from = at < 0 ? length : from + int(at);
-        }
-        if (from >= length)
+        from = FindEither(text, from, length, first, other);
+        if (from >= length || !text[from])
             return length;
         int i = 1;
-        while (i < prefixLength && from + i < length && Read<IgnoreCase>(text, from + i) == set.prefix[i])
+        while (i < prefixLength && Read<IgnoreCase>(text, from + i) == set.prefix[i])
             ++i;
         if (i == prefixLength)
             return from;
-        if (from + i >= length) {
+        if (!text[from + i]) {
             if (retry < 0)
                 retry = from;
             return length;
@@ -91,12 +108,14 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
     const PatternStartSet &startSet = pattern.startSet;
     context.groups.assign(pattern.groupCount, MatchSpan{});
     context.slotValues.assign(pattern.slotCount, 0);
+    context.scanReach.assign(pattern.instructions.size(), MatchSpan{});
     if (context.stack.size() < 256)
         context.stack.resize(256);
     int *stack = context.stack.data();
     int capacity = int(context.stack.size());
     int *slotValues = context.slotValues.data();
     MatchSpan *groups = context.groups.data();
+    MatchSpan *scanReach = context.scanReach.data();
 
     int depth = 0;
     int retry = -1;
@@ -117,12 +136,11 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
         return true;
     };
 
-    // The end of text is tried as a start only when the text is empty.
-    int start = length > 0 ? NextStart<IgnoreCase>(startSet, text, length, 0, retry) : 0;
+    int start = text[0] ? NextStart<IgnoreCase>(startSet, text, length, 0, retry) : 0;
     int pos = start;
     int ip = 0;
     context.matchStart = pos;
-    if (length > 0 && start >= length)
+    if (text[0] && start >= length)
         goto done;
 
     for (;;) {
@@ -198,20 +216,26 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
             continue;
         case Opcode::LazyScan: {
             // The continuation begins with Char first; everywhere else it would fail at once.
+            // Attempts from neighbouring starts scan the same stretch, so its end is kept.
             const char16_t first = char16_t(code[in.operand].operand);
-            const Instruction &test = code[ip + 2];
-            const bool inClass = test.kind == Opcode::InClass;
-            for (;;) {
-                const char16_t c = Read<IgnoreCase>(text, pos);
-                if (c == first)
-                    break;
-                if (!c) {
-                    readEnd = true;
-                    goto backtrack;
+            MatchSpan &reach = scanReach[ip];
+            if (reach.start >= 0 && reach.start <= pos && pos <= reach.end) {
+                pos = reach.end;
+            } else {
+                const Instruction &test = code[ip + 2];
+                const bool inClass = test.kind == Opcode::InClass;
+                reach.start = pos;
+                for (char16_t c; (c = Read<IgnoreCase>(text, pos)) && c != first;) {
+                    if (InRanges(c, &test + 1, code + test.operand) != inClass)
+                        break;
+                    ++pos;
                 }
-                if (InRanges(c, &test + 1, code + test.operand) != inClass)
-                    goto backtrack;
-                ++pos;
+                reach.end = pos;
+            }
+            const char16_t c = Read<IgnoreCase>(text, pos);
+            if (c != first) {
+                readEnd = readEnd || !c;
+                goto backtrack;
             }
             if (!reserve(2)) {
                 retry = 0;
@@ -291,7 +315,10 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
             if (readEnd && retry < 0)
                 retry = start;
             readEnd = false;
-            start = start + 1 < length ? NextStart<IgnoreCase>(startSet, text, length, start + 1, retry) : length;
+            // The end of text is tried as a start only when the text is empty.
+            if (!text[start] || !text[start + 1])
+                goto done;
+            start = NextStart<IgnoreCase>(startSet, text, length, start + 1, retry);
             if (start >= length)
                 goto done;
             pos = start;
