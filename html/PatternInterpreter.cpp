@@ -47,24 +47,47 @@ bool InRanges(char16_t c, const Instruction *range, const Instruction *end)
     return false;
 }
 
-// The first position at or after from that holds a or b or the end of text;
-// length when there is none before it.
-int FindEither(const char16_t *text, int from, int length, char16_t a, char16_t b)
+// Characters that may begin a match: first, or its other case when case is ignored.
+struct CasePair
+{
+    char16_t lower;
+    char16_t upper;
+
+    bool Has(char16_t c) const { return c == lower || c == upper; }
+};
+
+template <bool IgnoreCase>
+CasePair CasesOf(char16_t c)
+{
+    return {c, IgnoreCase && c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c};
+}
+
+// The first position at or after from where the text holds first followed by
+// second, or first at the end of text, or the end of text itself; length when
+// there is none. Eight positions are compared at a time.
+int FindPair(const char16_t *text, int from, int length, CasePair first, CasePair second)
 {
 #ifdef __SSE2__
-    const __m128i wantA = _mm_set1_epi16(short(a));
-    const __m128i wantB = _mm_set1_epi16(short(b));
+    const __m128i firstLower = _mm_set1_epi16(short(first.lower));
+    const __m128i firstUpper = _mm_set1_epi16(short(first.upper));
+    const __m128i secondLower = _mm_set1_epi16(short(second.lower));
+    const __m128i secondUpper = _mm_set1_epi16(short(second.upper));
     const __m128i zero = _mm_setzero_si128();
-    for (; from + 8 <= length; from += 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(chunk, wantA), _mm_cmpeq_epi16(chunk, wantB)),
-                                          _mm_cmpeq_epi16(chunk, zero));
+    for (; from + 9 <= length; from += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from + 1));
+        const __m128i firstHits = _mm_or_si128(_mm_cmpeq_epi16(here, firstLower), _mm_cmpeq_epi16(here, firstUpper));
+        const __m128i secondHits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(next, secondLower),
+                                                             _mm_cmpeq_epi16(next, secondUpper)),
+                                                _mm_cmpeq_epi16(next, zero));
+        const __m128i hits = _mm_or_si128(_mm_and_si128(firstHits, secondHits), _mm_cmpeq_epi16(here, zero));
         if (const int mask = _mm_movemask_epi8(hits))
             return from + (__builtin_ctz(unsigned(mask)) >> 1);
     }
 #endif
-    while (from < length && text[from] != a && text[from] != b && text[from])
-        ++from;
+    for (; from < length && text[from]; ++from)
+        if (first.Has(text[from]) && (second.Has(text[from + 1]) || !text[from + 1]))
+            return from;
     return from;
 }
 
@@ -81,11 +104,17 @@ int NextStart(const PatternStartSet &set, const char16_t *text, int length, int 
             ++from;
         return from < length && text[from] ? from : length;
     }
-    const char16_t first = set.prefix[0];
-    const char16_t other = IgnoreCase && first >= u'a' && first <= u'z' ? char16_t(first - (u'a' - u'A')) : first;
     const int prefixLength = int(set.prefix.size());
+    const CasePair first = CasesOf<IgnoreCase>(set.prefix[0]);
+    // A one-character prefix pairs with any second character.
+    const CasePair second = prefixLength > 1 ? CasesOf<IgnoreCase>(set.prefix[1]) : CasePair{0, 0};
     for (;; ++from) {
-        from = FindEither(text, from, length, first, other);
+        if (prefixLength > 1) {
+            from = FindPair(text, from, length, first, second);
+        } else {
+            while (from < length && text[from] && !first.Has(text[from]))
+                ++from;
+        }
         if (from >= length || !text[from])
             return length;
         int i = 1;
