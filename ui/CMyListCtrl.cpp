@@ -26,6 +26,7 @@ CMyListCtrl::CMyListCtrl(QWidget *parent) : QTableWidget(0, 4, parent), header(n
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
