@@ -27,7 +27,9 @@ void NcxCreator::AddNavPoint(QString label, QString src)
     const XmlNodePtr navPoint = document->CreateElement(QStringLiteral("navPoint"), {});
     root->GetChild(QStringLiteral("navMap"), true)->AppendChild(navPoint);
     navPoint->SetAttribute(QStringLiteral("id"), QStringLiteral("NavPoint-%1").arg(counter));
-    navPoint->SetAttribute(QStringLiteral("playOrder"), counter);
+    const int playOrder = playOrderOfTarget.value(src, int(playOrderOfTarget.size()) + 1);
+    playOrderOfTarget.insert(src, playOrder);
+    navPoint->SetAttribute(QStringLiteral("playOrder"), playOrder);
     navPoint->GetChild(QStringLiteral("navLabel"), true)->GetChild(QStringLiteral("text"), true)->SetText(label);
     navPoint->GetChild(QStringLiteral("content"), true)->SetAttribute(QStringLiteral("src"), src);
     ++counter;

@@ -2,6 +2,7 @@
 
 #include "epub/CXmlDocument.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -16,7 +17,8 @@ public:
     NcxCreator(QString title, QString author, QString identifier);
     virtual ~NcxCreator() = default;
 
-    // Appends one entry with its visible label and link target.
+    // Appends one entry with its visible label and link target. Entries with the
+    // same target share one play order: reading systems reject two orders for one place.
     void AddNavPoint(QString label, QString src);
     // Writes the file and releases the document; later calls do nothing.
     void Save(QString path);
@@ -29,5 +31,6 @@ private:
 
     std::unique_ptr<Orvex::CXmlDocument> document;
     int counter = 1;
+    QHash<QString, int> playOrderOfTarget;
     QString ncxNamespace;
 };

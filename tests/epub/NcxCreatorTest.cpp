@@ -17,9 +17,10 @@ const std::string head =
     "<meta name=\"dtb:maxPageNumber\" content=\"0\"/></head>"
     "<docTitle><text>title</text></docTitle><docAuthor><text>author</text></docAuthor>";
 
-std::string NavPoint(int n, const std::string &label, const std::string &src)
+std::string NavPoint(int n, const std::string &label, const std::string &src, int playOrder = 0)
 {
-    return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(n) + "\"><navLabel><text>"
+    return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(playOrder ? playOrder : n)
+           + "\"><navLabel><text>"
            + label + "</text></navLabel><content src=\"" + src + "\"/></navPoint>";
 }
 
@@ -41,9 +42,20 @@ TEST_F(NcxCreatorTest, EntriesGetNumberedIdsAndPlayOrdersInTheOrderAdded)
     NcxCreator ncx("title", "author", "urn:uuid:ID");
     ncx.AddNavPoint("One", "part0.html#p1");
     ncx.AddNavPoint("Two", "part1.html#p5");
-    ncx.AddNavPoint("Two", "part1.html#p5");
+    ncx.AddNavPoint("Three", "part1.html#p7");
     EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "One", "part0.html#p1") + NavPoint(2, "Two", "part1.html#p5")
-                                + NavPoint(3, "Two", "part1.html#p5") + "</navMap></ncx>");
+                                + NavPoint(3, "Three", "part1.html#p7") + "</navMap></ncx>");
+}
+
+TEST_F(NcxCreatorTest, EntriesOnOnePlaceShareAPlayOrderAndOrdersLeaveNoGap)
+{
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    ncx.AddNavPoint("Chapter", "part0.html#page3");
+    ncx.AddNavPoint("Section", "part0.html#page3");
+    ncx.AddNavPoint("Next", "part1.html#page9");
+    EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "Chapter", "part0.html#page3")
+                                + NavPoint(2, "Section", "part0.html#page3", 1) + NavPoint(3, "Next", "part1.html#page9", 2)
+                                + "</navMap></ncx>");
 }
 
 TEST_F(NcxCreatorTest, LabelsAndTargetsAreEscaped)
