@@ -3,9 +3,10 @@
 // units, no JIT) and by std::regex. Sizes of 1, 20 and 64 MB show whether the
 // time per megabyte stays flat.
 //
-// Own/Separator and Own/Body read the file through PatternSearcher, decoding
-// included; the other engines get the text already in memory. The per-page
-// searches run on page texts split beforehand. std::regex has no 16-bit
+// Own/Separator reads the file through PatternSearcher, decoding included; the
+// other engines get the text already in memory. The body start, the anchors
+// and the running head are searched on each page, split beforehand, as the
+// pages are searched when the body start is missing from a book. std::regex has no 16-bit
 // character type on this platform, so it searches the UTF-8 text.
 #define PCRE2_CODE_UNIT_WIDTH 16
 
@@ -139,10 +140,10 @@ void OwnAnchors(benchmark::State &state)
     Report(state, std::int64_t(corpus.utf8.size()), matches);
 }
 
-void OwnRunningHead(benchmark::State &state)
+void OwnFirstOnPages(benchmark::State &state, const QString &patternText)
 {
     const Corpus &corpus = CorpusOf(state.range(0));
-    const SearchPattern pattern(RunningHeadPattern, SearchPattern::IgnoreCase);
+    const SearchPattern pattern(patternText, SearchPattern::IgnoreCase);
     std::int64_t matches = 0;
     for (auto _ : state) {
         matches = 0;
@@ -255,16 +256,16 @@ BENCHMARK_CAPTURE(OwnFileSearch, Separator, SeparatorPattern)->Name("Own/Separat
 BENCHMARK_CAPTURE(Pcre2WholeText, Separator, SeparatorPattern)->Name("Pcre2/Separator")->Apply(Sizes);
 BENCHMARK_CAPTURE(StdWholeText, Separator, SeparatorPattern)->Name("StdRegex/Separator")->Apply(Sizes);
 
-BENCHMARK_CAPTURE(OwnFileSearch, Body, BodyPattern)->Name("Own/Body")->Apply(Sizes);
-BENCHMARK_CAPTURE(Pcre2WholeText, Body, BodyPattern)->Name("Pcre2/Body")->Apply(Sizes);
-BENCHMARK_CAPTURE(StdWholeText, Body, BodyPattern)->Name("StdRegex/Body")->Apply(Sizes);
+BENCHMARK_CAPTURE(OwnFirstOnPages, Body, BodyPattern)->Name("Own/Body")->Apply(Sizes);
+BENCHMARK_CAPTURE(Pcre2Pages, Body, BodyPattern, true, true)->Name("Pcre2/Body")->Apply(Sizes);
+BENCHMARK_CAPTURE(StdPages, Body, BodyPattern.toStdString(), true, true)->Name("StdRegex/Body")->Apply(Sizes);
 
 BENCHMARK(OwnAnchors)->Name("Own/Anchor")->Apply(Sizes);
 BENCHMARK_CAPTURE(Pcre2Pages, Anchor, QString::fromLatin1(StdAnchorPattern), false, false)
     ->Name("Pcre2/Anchor")->Apply(Sizes);
 BENCHMARK_CAPTURE(StdPages, Anchor, StdAnchorPattern, false, false)->Name("StdRegex/Anchor")->Apply(Sizes);
 
-BENCHMARK(OwnRunningHead)->Name("Own/RunningHead")->Apply(Sizes);
+BENCHMARK_CAPTURE(OwnFirstOnPages, RunningHead, RunningHeadPattern)->Name("Own/RunningHead")->Apply(Sizes);
 BENCHMARK_CAPTURE(Pcre2Pages, RunningHead, RunningHeadPattern, true, true)->Name("Pcre2/RunningHead")->Apply(Sizes);
 BENCHMARK_CAPTURE(StdPages, RunningHead, RunningHeadPattern.toStdString(), true, true)
     ->Name("StdRegex/RunningHead")->Apply(Sizes);

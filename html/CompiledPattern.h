@@ -18,7 +18,7 @@ public:
     // Searches a zero-terminated text from its first character; positions in the context
     // and in end (after the match, or where the run stopped) count from text[0].
     bool Match(const char16_t *text, MatchContext &context, int *end = nullptr) const;
-    // The same when the caller knows the length: no zero before text[length], which is zero.
+    // The same when the caller knows the buffer's length; text[length] is zero.
     bool Match(const char16_t *text, int length, MatchContext &context, int *end = nullptr) const;
 
     // The program; index 0 is the entry point.

@@ -2,51 +2,73 @@
 
 #include "html/AsciiCase.h"
 
+#include <QHash>
 #include <QSet>
+#include <QStringView>
 
-#include <string>
+namespace {
 
-bool FindAll(const QString &pattern, bool caseSensitive, QStringView text, bool firstOnly,
-             QStringList &texts, QList<int> &positions, QList<int> &lengths)
+// The same few patterns are searched on every page of a book; each thread keeps
+// their compiled forms instead of compiling them again for every search.
+const CompiledPattern &Compiled(const QString &pattern, bool caseSensitive)
 {
-    CompiledPattern compiled;
+    constexpr qsizetype Capacity = 64;
+    thread_local QHash<QString, CompiledPattern> byCase[2];
+    QHash<QString, CompiledPattern> &cache = byCase[caseSensitive ? 1 : 0];
+    const auto known = cache.constFind(pattern);
+    if (known != cache.constEnd())
+        return *known;
+    if (cache.size() >= Capacity)
+        cache.clear();
+    CompiledPattern &compiled = cache[pattern];
     compiled.Parse(pattern, caseSensitive);
-    return FindAll(compiled, text, firstOnly, texts, positions, lengths);
+    return compiled;
 }
 
-bool FindAll(const CompiledPattern &pattern, QStringView text, bool firstOnly,
+// Adds a text to a set; false when it was there already.
+bool InsertNew(QSet<QString> &set, const QString &text)
+{
+    const qsizetype before = set.size();
+    set.insert(text);
+    return set.size() > before;
+}
+
+} // namespace
+
+bool FindAll(const QString &pattern, bool caseSensitive, const QString &text, bool firstOnly,
+             QStringList &texts, QList<int> &positions, QList<int> &lengths)
+{
+    return FindAll(Compiled(pattern, caseSensitive), text, 0, firstOnly, texts, positions, lengths);
+}
+
+bool FindAll(const CompiledPattern &pattern, const QString &text, int startAt, bool firstOnly,
              QStringList &texts, QList<int> &positions, QList<int> &lengths, int *retryFrom)
 {
     texts.clear();
+    const int length = int(text.size()) - startAt;
     if (retryFrom)
-        *retryFrom = int(text.size());
-    if (text.isEmpty() || pattern.lastError != PatternError::None || pattern.instructions.empty())
+        *retryFrom = std::max(length, 0);
+    if (length <= 0 || startAt < 0 || pattern.lastError != PatternError::None || pattern.instructions.empty())
         return false;
 
-    // The engine reads up to a terminating zero.
-    const std::u16string buffer(text.utf16(), std::size_t(text.size()));
-    const int length = int(text.size());
+    // The engine reads up to a terminating zero, which a QString always has; a
+    // zero inside the text ends it for the engine just the same.
+    const char16_t *buffer = reinterpret_cast<const char16_t *>(text.utf16()) + startAt;
+    const QStringView view(buffer, length);
     QSet<QString> seen;
-    MatchContext context;
+    thread_local MatchContext context;
     int from = 0;
-    // A zero inside the text ends it for the engine, as the terminating one does.
-    int stop = -1;
     for (;;) {
-        if (stop < from) {
-            const std::size_t zero = buffer.find(u'\0', std::size_t(from));
-            stop = zero == std::u16string::npos ? length : int(zero);
-        }
-        if (!pattern.Match(buffer.c_str() + from, stop - from, context)) {
+        if (!pattern.Match(buffer + from, length - from, context)) {
             if (retryFrom && texts.isEmpty())
                 *retryFrom = from + context.retryFrom;
             break;
         }
         const int start = from + context.matchStart;
         const int end = from + context.matchEnd;
-        const QString value = text.mid(start, end - start).toString();
-        const QString key = pattern.caseSensitive ? value : AsciiCase::Folded(value);
-        if (!seen.contains(key)) {
-            seen.insert(key);
+        const QString value = view.mid(start, end - start).toString();
+        const bool repeated = !firstOnly && !InsertNew(seen, pattern.caseSensitive ? value : AsciiCase::Folded(value));
+        if (!repeated) {
             texts.append(value);
             positions.append(start);
             lengths.append(end - start);

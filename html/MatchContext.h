@@ -22,6 +22,8 @@ struct MatchContext
     // The backtracking stack; entry 0 is never used.
     std::vector<int> stack;
     int depth = 0;
+    // Per LazyScan instruction, a stretch of text it has already scanned in this run.
+    std::vector<MatchSpan> scanReach;
     // After a failed run: every attempt that started before this position failed
     // without reading the end of text, so it would fail on any longer text too.
     int retryFrom = 0;

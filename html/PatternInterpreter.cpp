@@ -13,9 +13,9 @@
 // character as it is read, which gives the same spans as searching a
 // lower-cased copy without making one.
 //
-// Attempts that cannot succeed on their first characters are skipped: the
-// scan for a literal start uses Qt's vectorised character search, which is
-// why a run is given the length of its text as well as the terminating zero.
+// Attempts that cannot succeed on their first characters are skipped; the
+// scan for a literal start compares eight characters at a time, which is why
+// a run is given the length of its buffer as well as the terminating zero.
 //
 // Every read of the end of text is noted. An attempt that failed without
 // reading it would fail the same way on any longer text, so a failed run
@@ -25,9 +25,11 @@
 
 #include "html/AsciiCase.h"
 
-#include <QStringView>
-
 #include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,6 +47,50 @@ bool InRanges(char16_t c, const Instruction *range, const Instruction *end)
     return false;
 }
 
+// Characters that may begin a match: first, or its other case when case is ignored.
+struct CasePair
+{
+    char16_t lower;
+    char16_t upper;
+
+    bool Has(char16_t c) const { return c == lower || c == upper; }
+};
+
+template <bool IgnoreCase>
+CasePair CasesOf(char16_t c)
+{
+    return {c, IgnoreCase && c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c};
+}
+
+// The first position at or after from where the text holds first followed by
+// second, or first at the end of text, or the end of text itself; length when
+// there is none. Eight positions are compared at a time.
+int FindPair(const char16_t *text, int from, int length, CasePair first, CasePair second)
+{
+#ifdef __SSE2__
+    const __m128i firstLower = _mm_set1_epi16(short(first.lower));
+    const __m128i firstUpper = _mm_set1_epi16(short(first.upper));
+    const __m128i secondLower = _mm_set1_epi16(short(second.lower));
+    const __m128i secondUpper = _mm_set1_epi16(short(second.upper));
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 9 <= length; from += 8) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from + 1));
+        const __m128i firstHits = _mm_or_si128(_mm_cmpeq_epi16(here, firstLower), _mm_cmpeq_epi16(here, firstUpper));
+        const __m128i secondHits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(next, secondLower),
+                                                             _mm_cmpeq_epi16(next, secondUpper)),
+                                                _mm_cmpeq_epi16(next, zero));
+        const __m128i hits = _mm_or_si128(_mm_and_si128(firstHits, secondHits), _mm_cmpeq_epi16(here, zero));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + (__builtin_ctz(unsigned(mask)) >> 1);
+    }
+#endif
+    for (; from < length && text[from]; ++from)
+        if (first.Has(text[from]) && (second.Has(text[from + 1]) || !text[from + 1]))
+            return from;
+    return from;
+}
+
 // The first attempt start at or after from that can get past the start set,
 // or length when there is none. An attempt whose literal start runs into the
 // end of text has read it: it is where a search over a longer text resumes.
@@ -54,29 +100,29 @@ int NextStart(const PatternStartSet &set, const char16_t *text, int length, int 
     if (!set.active)
         return from;
     if (set.prefix.empty()) {
-        while (from < length && !set.Accepts(Read<IgnoreCase>(text, from)))
+        while (from < length && text[from] && !set.Accepts(Read<IgnoreCase>(text, from)))
             ++from;
-        return from;
+        return from < length && text[from] ? from : length;
     }
-    const char16_t first = set.prefix[0];
     const int prefixLength = int(set.prefix.size());
-    const bool eitherCase = IgnoreCase && first >= u'a' && first <= u'z';
+    const CasePair first = CasesOf<IgnoreCase>(set.prefix[0]);
+    // A one-character prefix pairs with any second character.
+    const CasePair second = prefixLength > 1 ? CasesOf<IgnoreCase>(set.prefix[1]) : CasePair{0, 0};
     for (;; ++from) {
-        if (eitherCase) {
-            while (from < length && Read<true>(text, from) != first)
-                ++from;
+        if (prefixLength > 1) {
+            from = FindPair(text, from, length, first, second);
         } else {
-            const qsizetype at = QStringView(text + from, length - from).indexOf(QChar(first));
-            from = at < 0 ? length : from + int(at);
+            while (from < length && text[from] && !first.Has(text[from]))
+                ++from;
         }
-        if (from >= length)
+        if (from >= length || !text[from])
             return length;
         int i = 1;
-        while (i < prefixLength && from + i < length && Read<IgnoreCase>(text, from + i) == set.prefix[i])
+        while (i < prefixLength && Read<IgnoreCase>(text, from + i) == set.prefix[i])
             ++i;
         if (i == prefixLength)
             return from;
-        if (from + i >= length) {
+        if (!text[from + i]) {
             if (retry < 0)
                 retry = from;
             return length;
@@ -91,12 +137,14 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
     const PatternStartSet &startSet = pattern.startSet;
     context.groups.assign(pattern.groupCount, MatchSpan{});
     context.slotValues.assign(pattern.slotCount, 0);
+    context.scanReach.assign(pattern.instructions.size(), MatchSpan{});
     if (context.stack.size() < 256)
         context.stack.resize(256);
     int *stack = context.stack.data();
     int capacity = int(context.stack.size());
     int *slotValues = context.slotValues.data();
     MatchSpan *groups = context.groups.data();
+    MatchSpan *scanReach = context.scanReach.data();
 
     int depth = 0;
     int retry = -1;
@@ -117,12 +165,11 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
         return true;
     };
 
-    // The end of text is tried as a start only when the text is empty.
-    int start = length > 0 ? NextStart<IgnoreCase>(startSet, text, length, 0, retry) : 0;
+    int start = text[0] ? NextStart<IgnoreCase>(startSet, text, length, 0, retry) : 0;
     int pos = start;
     int ip = 0;
     context.matchStart = pos;
-    if (length > 0 && start >= length)
+    if (text[0] && start >= length)
         goto done;
 
     for (;;) {
@@ -198,20 +245,26 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
             continue;
         case Opcode::LazyScan: {
             // The continuation begins with Char first; everywhere else it would fail at once.
+            // Attempts from neighbouring starts scan the same stretch, so its end is kept.
             const char16_t first = char16_t(code[in.operand].operand);
-            const Instruction &test = code[ip + 2];
-            const bool inClass = test.kind == Opcode::InClass;
-            for (;;) {
-                const char16_t c = Read<IgnoreCase>(text, pos);
-                if (c == first)
-                    break;
-                if (!c) {
-                    readEnd = true;
-                    goto backtrack;
+            MatchSpan &reach = scanReach[ip];
+            if (reach.start >= 0 && reach.start <= pos && pos <= reach.end) {
+                pos = reach.end;
+            } else {
+                const Instruction &test = code[ip + 2];
+                const bool inClass = test.kind == Opcode::InClass;
+                reach.start = pos;
+                for (char16_t c; (c = Read<IgnoreCase>(text, pos)) && c != first;) {
+                    if (InRanges(c, &test + 1, code + test.operand) != inClass)
+                        break;
+                    ++pos;
                 }
-                if (InRanges(c, &test + 1, code + test.operand) != inClass)
-                    goto backtrack;
-                ++pos;
+                reach.end = pos;
+            }
+            const char16_t c = Read<IgnoreCase>(text, pos);
+            if (c != first) {
+                readEnd = readEnd || !c;
+                goto backtrack;
             }
             if (!reserve(2)) {
                 retry = 0;
@@ -291,7 +344,10 @@ bool Run(const CompiledPattern &pattern, const char16_t *text, int length, Match
             if (readEnd && retry < 0)
                 retry = start;
             readEnd = false;
-            start = start + 1 < length ? NextStart<IgnoreCase>(startSet, text, length, start + 1, retry) : length;
+            // The end of text is tried as a start only when the text is empty.
+            if (!text[start] || !text[start + 1])
+                goto done;
+            start = NextStart<IgnoreCase>(startSet, text, length, start + 1, retry);
             if (start >= length)
                 goto done;
             pos = start;

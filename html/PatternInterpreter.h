@@ -6,7 +6,7 @@
 class PatternInterpreter
 {
 public:
-    // One run of CompiledPattern::Match over text[0..length), which has no zero before text[length] == 0;
-    // the pattern has compiled without error.
+    // One run of CompiledPattern::Match; the text ends at its first zero, at text[length] at the latest.
+    // The pattern has compiled without error.
     static bool Run(const CompiledPattern &pattern, const char16_t *text, int length, MatchContext &context, int *end);
 };

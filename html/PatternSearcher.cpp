@@ -56,7 +56,7 @@ SearchStep PatternSearcher::Find(const QString &text)
         QList<int> positions;
         QList<int> lengths;
         int retryFrom = 0;
-        FindAll(pattern, QStringView(window).mid(from), true, texts, positions, lengths, &retryFrom);
+        FindAll(pattern, window, from, true, texts, positions, lengths, &retryFrom);
         if (!texts.isEmpty()) {
             const int index = from + positions.first();
             SearchStep step{window.mid(offset, index - offset), texts.first(), false};

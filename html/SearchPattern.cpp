@@ -90,13 +90,18 @@ Found Search(const QString &pattern, int options, const QString &subject, int st
     Found found;
     if (startAt < 0 || startAt > subject.size())
         return found;
-    QString searched = subject.mid(startAt);
-    if (options & SearchPattern::DropLineFeeds)
-        searched.remove(QLatin1Char('\n'));
     const bool caseSensitive = !(options & SearchPattern::IgnoreCase);
-    if (!FindAll(PlainPattern(pattern), caseSensitive, searched, firstOnly, found.texts, found.positions, found.lengths))
-        return {};
-    return found;
+    const QString plain = PlainPattern(pattern);
+    bool searched = false;
+    if (options & SearchPattern::DropLineFeeds) {
+        QString text = subject.mid(startAt);
+        text.remove(QLatin1Char('\n'));
+        searched = FindAll(plain, caseSensitive, text, firstOnly, found.texts, found.positions, found.lengths);
+    } else {
+        searched = FindAll(plain, caseSensitive, subject.mid(startAt), firstOnly, found.texts, found.positions,
+                           found.lengths);
+    }
+    return searched ? found : Found();
 }
 
 } // namespace

@@ -125,14 +125,14 @@ TEST(FindAll, AppendsPositionsAndClearsTexts)
     QStringList texts{QStringLiteral("old")};
     QList<int> positions{7};
     QList<int> lengths{1};
-    ASSERT_TRUE(FindAll(QStringLiteral("b"), true, u"abcb", false, texts, positions, lengths));
+    ASSERT_TRUE(FindAll(QStringLiteral("b"), true, QStringLiteral("abcb"), false, texts, positions, lengths));
     EXPECT_EQ(texts, QStringList{QStringLiteral("b")});
     EXPECT_EQ(positions, (QList<int>{7, 1}));
     EXPECT_EQ(lengths, (QList<int>{1, 1}));
-    EXPECT_TRUE(FindAll(QStringLiteral("x"), true, u"abc", false, texts, positions, lengths));
+    EXPECT_TRUE(FindAll(QStringLiteral("x"), true, QStringLiteral("abc"), false, texts, positions, lengths));
     EXPECT_TRUE(texts.isEmpty());
-    EXPECT_FALSE(FindAll(QStringLiteral("(x"), true, u"abc", false, texts, positions, lengths));
-    EXPECT_FALSE(FindAll(QStringLiteral("x"), true, u"", false, texts, positions, lengths));
+    EXPECT_FALSE(FindAll(QStringLiteral("(x"), true, QStringLiteral("abc"), false, texts, positions, lengths));
+    EXPECT_FALSE(FindAll(QStringLiteral("x"), true, QString(), false, texts, positions, lengths));
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "ui/CMyListCtrl.h"
 #include "ui/CxSkinButton.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +129,22 @@ private slots:
         QCOMPARE(window.List()->CellText(1, CMyListCtrl::FileColumn), "x.azw");
         QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "y.AZW");
         QCOMPARE(window.messages, QStringList{"'a.azw' is already added."});
+    }
+
+    void dropOnTheListReachesTheWindow()
+    {
+        TestWindow window;
+        window.show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(books + "/a.azw"), QUrl("https://example.org/b.azw")});
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.List()->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.List()->viewport(), &drop);
+        QCOMPARE(window.List()->rowCount(), 1);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(window.List()->RowFullPath(0), books + "/a.azw");
     }
 
     void refusalsOfTheConvertCommands_data()

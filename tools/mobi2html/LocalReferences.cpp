@@ -32,7 +32,7 @@ QString LocalReferences::StripRemote(const QString &css)
     static const QRegularExpression import(
         QStringLiteral(R"re(@import\s+(?:url\(\s*)?(?:"([^"]*)"|'([^']*)'|([^\s;)]+))[^;]*;?)re"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))\s*\))re"),
+    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|((?:\\[0-9A-Fa-f]{1,6}\s?|\\[^0-9A-Fa-f]|[^)\s\\])*))\s*\))re"),
                                         QRegularExpression::CaseInsensitiveOption);
     QString result;
     result.reserve(css.size());
