@@ -1,8 +1,14 @@
 #include "engine/MobiEpubCore.h"
 
 #include "engine/ImagePass.h"
+#include "engine/MetaData.h"
+#include "engine/Placeholders.h"
 #include "engine/PathHelpers.h"
 #include "engine/Workspace.h"
+#include "epub/OpfWriter.h"
+#include "epub/TemplateFiles.h"
+#include "html/ConversionOptions.h"
+#include "html/HtmlSplitter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,12 +49,21 @@ private:
     QElapsedTimer timer;
 };
 
-// The source's file name without its extension; the whole name when it has no dot.
+// The name the converter gives the book's pages and pictures inside the
+// package: the source's file name without its extension (the whole name when
+// it has no dot). Characters that a package may not hold in a file name or
+// that would have to be escaped in its links ('"', '%', '?', ':' ...) become
+// "_"; letters of every script, digits, blanks, "-", "_" and "." stay.
 QString BookNameOf(const QString &sourcePath)
 {
     const QString name = FileNameOf(sourcePath);
     const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
+    QString bookName = dot < 0 ? name : name.left(dot);
+    for (QChar &c : bookName) {
+        if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
+            c = u'_';
+    }
+    return bookName.isEmpty() ? QStringLiteral("book") : bookName;
 }
 
 } // namespace
@@ -78,6 +93,12 @@ MobiEpubCore::~MobiEpubCore()
 
 bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
 {
+    options = std::make_unique<ConversionOptions>(sourcePath, outputPath);
+    for (LineRule *rule : {options->topRule.get(), options->bottomRule.get()}) {
+        if (rule)
+            rule->pattern = NormalisePattern(rule->pattern);
+    }
+
     Names names;
     names.source = sourcePath;
     names.output = outputPath;
@@ -166,9 +187,50 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     return true;
 }
 
-bool MobiEpubCore::AssemblePackage(const Names &)
+bool MobiEpubCore::AssemblePackage(const Names &names)
 {
-    return Fail(QStringLiteral("%1 failed: this build cannot assemble EPUB books yet").arg(kPackageStage));
+    options->splitInput = names.pageFile;
+    const QString contentFolder = QFileInfo(options->splitInput).isDir()
+                                      ? options->splitInput
+                                      : DirectoryOf(options->splitInput);
+    {
+        StageTimer timer("split");
+        HtmlSplitter splitter;
+        splitter.Split(*options);
+    }
+    MetaData metaData;
+    {
+        StageTimer timer("metadata");
+        metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
+    }
+    const QString packageFolder = DirectoryOf(contentFolder);
+    PlaceholderTable placeholders = MakePlaceholders(metaData, options->bookUuid);
+    MakeCoverEntry(placeholders, contentFolder);
+    {
+        StageTimer timer("templates");
+        TemplateFiles templateFiles;
+        templateFiles.CopyTemplates(placeholders, contentFolder, names.bookName);
+    }
+    {
+        StageTimer timer("opf");
+        WriteOpfMetadata(placeholders, metaData, contentFolder);
+    }
+    QFile::remove(names.pageFile);
+    if (!StillRunning(kPackageStage))
+        return false;
+
+    const QStringList members = {packageFolder + QStringLiteral("/OEBPS"),
+                                 packageFolder + QStringLiteral("/META-INF"),
+                                 packageFolder + QStringLiteral("/mimetype")};
+    {
+        StageTimer timer("archive");
+        if (!RunStageTool(kArchiveStage, ToolPath(QStringLiteral("7z")), QStringLiteral("a \"-tzip\" "),
+                          names.archive, members))
+            return false;
+    }
+    if (!FileExists(names.archive))
+        return ToolFailed(kArchiveStage, QStringLiteral("no archive was written"));
+    return true;
 }
 
 bool MobiEpubCore::PublishArchive(const Names &names)

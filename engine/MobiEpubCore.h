@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LeafbindEng.h"
+#include "html/ConversionOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,9 @@ protected:
     bool Convert(const QString &sourcePath, const QString &outputPath) override;
     // Keeps the end of each tool's output: its last line is the reason given when the tool fails.
     void OnToolOutput(QByteArrayView chunk) override;
+
+    // The options of the conversion in progress (or of the last one).
+    std::unique_ptr<ConversionOptions> options;
 
 private:
     struct Names;

@@ -27,9 +27,11 @@ void NcxCreator::AddNavPoint(QString label, QString src)
     const XmlNodePtr navPoint = document->CreateElement(QStringLiteral("navPoint"), {});
     root->GetChild(QStringLiteral("navMap"), true)->AppendChild(navPoint);
     navPoint->SetAttribute(QStringLiteral("id"), QStringLiteral("NavPoint-%1").arg(counter));
-    const int playOrder = playOrderOfTarget.value(src, int(playOrderOfTarget.size()) + 1);
-    playOrderOfTarget.insert(src, playOrder);
-    navPoint->SetAttribute(QStringLiteral("playOrder"), playOrder);
+    // Entries that lead to the same place (two headings on one page) must share
+    // their play order, or reading systems and epubcheck reject the book.
+    if (!playOrderOfTarget.contains(src))
+        playOrderOfTarget.insert(src, int(playOrderOfTarget.size()) + 1);
+    navPoint->SetAttribute(QStringLiteral("playOrder"), playOrderOfTarget.value(src));
     navPoint->GetChild(QStringLiteral("navLabel"), true)->GetChild(QStringLiteral("text"), true)->SetText(label);
     navPoint->GetChild(QStringLiteral("content"), true)->SetAttribute(QStringLiteral("src"), src);
     ++counter;

@@ -17,8 +17,7 @@ public:
     NcxCreator(QString title, QString author, QString identifier);
     virtual ~NcxCreator() = default;
 
-    // Appends one entry with its visible label and link target. Entries with the
-    // same target share one play order: reading systems reject two orders for one place.
+    // Appends one entry with its visible label and link target.
     void AddNavPoint(QString label, QString src);
     // Writes the file and releases the document; later calls do nothing.
     void Save(QString path);
@@ -31,6 +30,7 @@ private:
 
     std::unique_ptr<Orvex::CXmlDocument> document;
     int counter = 1;
+    // The play order given to each target so far.
     QHash<QString, int> playOrderOfTarget;
     QString ncxNamespace;
 };

@@ -1,4 +1,5 @@
 #include "engine/KindleEpubEng.h"
+#include "html/ConversionOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,15 @@ TEST(KindleEpubEngTest, NormalisePatternTurnsEscapesBackIntoControls)
     };
     for (const PatternCase &c : cases)
         EXPECT_EQ(MobiEpubCore::NormalisePattern(QString::fromUtf16(c.stored)), QString::fromUtf16(c.expected));
+}
+
+TEST(KindleEpubEngTest, NormalisedRulesOfTheOptionsAreTheRulePatternsAgain)
+{
+    const ConversionOptions options(QStringLiteral("/in/book.azw"), QStringLiteral("/out/book.epub"));
+    ASSERT_TRUE(options.topRule && options.bottomRule);
+    EXPECT_EQ(MobiEpubCore::NormalisePattern(options.topRule->pattern),
+              QStringLiteral("(<b>[IVX0-9]*?</b><br>\r\n[^<]*?<br>\r\n)|([^<]*?<br>\r\n<b>[IVX0-9]*?</b><br>\r\n)"));
+    EXPECT_EQ(MobiEpubCore::NormalisePattern(options.bottomRule->pattern), QStringLiteral("<b>[IVX0-9]*?</b><br>"));
 }
 
 } // namespace

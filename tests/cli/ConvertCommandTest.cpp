@@ -1,0 +1,391 @@
+// End-to-end tests: real fixture books through quillfold-convert and the whole
+// converter chain, each result checked the way a reader and epubcheck see it.
+
+#include "EpubBook.h"
+#include "SourceBook.h"
+#include "TextCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+const QString kBuildDir = QStringLiteral(QUILLFOLD_BUILD_DIR);
+const QString kBooksDir = QStringLiteral(QUILLFOLD_TEST_DATA "/books");
+
+// How far apart two consecutive words of the source may lie in the result:
+// room for a picture's name or a page break, not for a lost sentence.
+constexpr qsizetype kMaxWordGap = 200;
+
+// The broken fixtures and the words their reason must hold.
+const QHash<QString, QString> kBrokenBooks = {
+    {QStringLiteral("encrypted.azw"), QStringLiteral("DRM")},
+    {QStringLiteral("pdf.azw"), QStringLiteral("not a Kindle book")},
+    {QStringLiteral("random.azw"), QStringLiteral("not a Kindle book")},
+    {QStringLiteral("truncated.azw"), QStringLiteral("damaged")},
+};
+
+QStringList FixtureBooks(bool broken)
+{
+    QStringList books;
+    for (const QString &name : QDir(kBooksDir).entryList({QStringLiteral("*.azw")}, QDir::Files, QDir::Name)) {
+        if (kBrokenBooks.contains(name) == broken)
+            books << name;
+    }
+    return books;
+}
+
+struct CommandResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// A private home for one test: the workspace and the results live in it, so
+// nothing touches the user's own folders.
+class Sandbox
+{
+public:
+    Sandbox()
+    {
+        QDir(root.path()).mkpath(QStringLiteral("data"));
+        QDir(root.path()).mkpath(QStringLiteral("out"));
+        environment.insert(QStringLiteral("HOME"), root.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
+    }
+
+    QString Path(const QString &name) const { return root.path() + u'/' + name; }
+    QString OutFolder() const { return Path(QStringLiteral("out")); }
+    QString Workspace() const { return Path(QStringLiteral("data/Leafbind")); }
+
+    // What is left in the workspace; the workspace folder itself may stay.
+    QStringList WorkspaceLeftovers() const
+    {
+        return QDir(Workspace()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    // Processes whose command line names a path of this sandbox: tools left behind.
+    QStringList ProcessesLeft() const
+    {
+        QStringList left;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.toInt() > 0 && pid.toInt() != getpid() && cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray command = cmdline.readAll().replace('\0', ' ');
+                if (command.contains(QFile::encodeName(root.path())))
+                    left << QString::fromLocal8Bit(command);
+            }
+        }
+        return left;
+    }
+
+    QProcess *Start(const QStringList &arguments, const QString &program = QString())
+    {
+        auto *process = new QProcess;
+        process->setProcessEnvironment(environment);
+        process->start(program.isEmpty() ? kBuildDir + QStringLiteral("/quillfold-convert") : program, arguments);
+        process->waitForStarted();
+        return process;
+    }
+
+    CommandResult Run(const QStringList &arguments)
+    {
+        std::unique_ptr<QProcess> process(Start(arguments));
+        process->waitForFinished(300000);
+        return Finish(*process);
+    }
+
+    static CommandResult Finish(QProcess &process)
+    {
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QTemporaryDir root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+QString EpubCheckJar()
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg"), {QStringLiteral("-L"), QStringLiteral("epubcheck")});
+    dpkg.waitForFinished();
+    for (const QString &line : QString::fromLocal8Bit(dpkg.readAllStandardOutput()).split(u'\n')) {
+        if (line.endsWith(QStringLiteral("/epubcheck.jar")))
+            return line;
+    }
+    return QString();
+}
+
+// epubcheck's errors and fatal errors on the file; empty when it is valid.
+QString EpubCheckErrors(const QString &epub)
+{
+    static const QString jar = EpubCheckJar();
+    if (jar.isEmpty())
+        return QStringLiteral("epubcheck.jar not found (Debian package epubcheck)");
+    QProcess check;
+    check.start(QStringLiteral("java"), {QStringLiteral("-jar"), jar, QStringLiteral("-q"), epub});
+    check.waitForFinished(300000);
+    const QString output = QString::fromLocal8Bit(check.readAllStandardOutput() + check.readAllStandardError());
+    QStringList errors;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("ERROR")) || line.startsWith(QStringLiteral("FATAL")))
+            errors << line;
+    }
+    if (errors.isEmpty() && check.exitCode() != 0)
+        errors << output;
+    return errors.join(u'\n');
+}
+
+// Checks one converted book against its source, item by item of the quality list.
+void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath, const QString &scratch)
+{
+    EXPECT_EQ(EpubCheckErrors(epubPath), QString());
+
+    SourceBook source;
+    ASSERT_EQ(source.Open(sourcePath), QString());
+    EpubBook epub;
+    ASSERT_EQ(epub.Open(epubPath, scratch), QString());
+
+    EXPECT_EQ(epub.title, source.title);
+    EXPECT_TRUE(epub.creator.contains(source.author)) << qPrintable(epub.creator);
+    EXPECT_EQ(epub.date.left(10), source.date.left(10));
+
+    // A book without a table of contents gets one of the converter's own; its
+    // targets are checked with the other links.
+    if (!source.tocLabels.isEmpty()) {
+        QStringList tocLabels;
+        for (const EpubBook::TocEntry &entry : epub.toc) {
+            tocLabels << entry.label;
+            const QString target = TextCompare::Squeeze(epub.TextAtTarget(entry.target, 2000));
+            EXPECT_TRUE(target.contains(TextCompare::Squeeze(entry.label)))
+                << qPrintable(entry.label) << " -> " << qPrintable(entry.target);
+        }
+        EXPECT_EQ(tocLabels, source.tocLabels);
+    }
+
+    if (source.hasCover) {
+        const QString cover = epub.TitlePageImage();
+        EXPECT_FALSE(QImage(cover).isNull()) << "title page cover " << qPrintable(cover);
+    } else {
+        EXPECT_TRUE(TextCompare::Squeeze(epub.TitlePageText()).contains(TextCompare::Squeeze(source.title)));
+    }
+
+    const QStringList images = epub.ChapterImages();
+    EXPECT_GE(images.size(), source.imageCount);
+    for (const QString &image : images)
+        EXPECT_FALSE(QImage(image).isNull()) << qPrintable(image);
+
+    EXPECT_EQ(epub.BrokenLinks(), QStringList());
+    EXPECT_EQ(TextCompare::FindMissingWord(TextCompare::Words(source.text), epub.ChapterText(), kMaxWordGap),
+              QString());
+}
+
+class GoodBookTest : public testing::TestWithParam<QString>
+{
+};
+
+TEST_P(GoodBookTest, ConvertsFaithfully)
+{
+    Sandbox sandbox;
+    const QString source = kBooksDir + u'/' + GetParam();
+    const QString epub = sandbox.OutFolder() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".epub");
+
+    const CommandResult result = sandbox.Run({QStringLiteral("--output-dir"), sandbox.OutFolder(), source});
+
+    ASSERT_EQ(result.exitCode, 0) << qPrintable(result.out) << qPrintable(result.err);
+    EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2\n").arg(source, epub));
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+    ExpectFaithfulConversion(source, epub, sandbox.Path(QStringLiteral("unpacked")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoodBookTest, testing::ValuesIn(FixtureBooks(false)),
+                         [](const testing::TestParamInfo<QString> &info) {
+                             return QFileInfo(info.param).completeBaseName().toStdString();
+                         });
+
+class BrokenBookTest : public testing::TestWithParam<QString>
+{
+};
+
+TEST_P(BrokenBookTest, FailsWithItsReasonAndLeavesNothing)
+{
+    Sandbox sandbox;
+    const QString source = kBooksDir + u'/' + GetParam();
+
+    const CommandResult result = sandbox.Run({QStringLiteral("--output-dir"), sandbox.OutFolder(), source});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Failed: %1: ").arg(source))) << qPrintable(result.out);
+    EXPECT_TRUE(result.out.contains(kBrokenBooks.value(GetParam()))) << qPrintable(result.out);
+    EXPECT_EQ(QDir(sandbox.OutFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, BrokenBookTest, testing::ValuesIn(FixtureBooks(true)),
+                         [](const testing::TestParamInfo<QString> &info) {
+                             return QFileInfo(info.param).completeBaseName().toStdString();
+                         });
+
+TEST(ConvertCommandTest, OddFileNamesConvertBesideTheirSource)
+{
+    Sandbox sandbox;
+    const QStringList names = {QStringLiteral("with space.azw"), QStringLiteral("it's \"quoted\".azw"),
+                               QStringLiteral("100%read.azw"),   QStringLiteral("$HOME and $(true).azw"),
+                               QStringLiteral("-leading dash.azw"), QStringLiteral("Čtení Zoë.azw")};
+    QStringList sources;
+    for (const QString &name : names) {
+        sources << sandbox.Path(name);
+        ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), sources.last()));
+    }
+
+    const CommandResult result = sandbox.Run(sources);
+
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.out) << qPrintable(result.err);
+    for (const QString &source : sources) {
+        const QString epub = QFileInfo(source).path() + u'/' + QFileInfo(source).completeBaseName() +
+                             QStringLiteral(".epub");
+        EXPECT_TRUE(result.out.contains(QStringLiteral("Finished: %1 -> %2\n").arg(source, epub)))
+            << qPrintable(result.out);
+        EXPECT_EQ(EpubCheckErrors(epub), QString()) << qPrintable(epub);
+    }
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+TEST(ConvertCommandTest, KeepsAnExistingResultUnlessTold)
+{
+    Sandbox sandbox;
+    const QString source = sandbox.Path(QStringLiteral("book.azw"));
+    const QString epub = sandbox.Path(QStringLiteral("book.epub"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+    ASSERT_EQ(sandbox.Run({source}).exitCode, 0);
+    const auto contents = [&] {
+        QFile file(epub);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray first = contents();
+
+    const CommandResult kept = sandbox.Run({source});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_TRUE(kept.out.startsWith(QStringLiteral("Stopped: %1: ").arg(source))) << qPrintable(kept.out);
+    EXPECT_EQ(contents(), first);
+
+    const CommandResult replaced = sandbox.Run({QStringLiteral("--overwrite"), source});
+    EXPECT_EQ(replaced.exitCode, 0) << qPrintable(replaced.out);
+    // Each conversion gives the book a new identifier, so a replaced result differs.
+    EXPECT_NE(contents(), first);
+    EXPECT_EQ(EpubCheckErrors(epub), QString());
+}
+
+TEST(ConvertCommandTest, ReportsSkippedFilesAndUsageErrors)
+{
+    Sandbox sandbox;
+    const CommandResult skipped = sandbox.Run({sandbox.Path(QStringLiteral("notes.txt"))});
+    EXPECT_EQ(skipped.exitCode, 1);
+    EXPECT_TRUE(skipped.out.startsWith(QStringLiteral("Skipped: "))) << qPrintable(skipped.out);
+
+    const CommandResult missing = sandbox.Run({sandbox.Path(QStringLiteral("missing.azw"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.startsWith(QStringLiteral("Failed: "))) << qPrintable(missing.out);
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+
+    EXPECT_EQ(sandbox.Run({}).exitCode, 2);
+    EXPECT_EQ(sandbox.Run({QStringLiteral("--bogus"), QStringLiteral("a.azw")}).exitCode, 2);
+    EXPECT_EQ(sandbox.Run({QStringLiteral("--output-dir"), sandbox.Path(QStringLiteral("nowhere")),
+                           QStringLiteral("a.azw")})
+                  .exitCode,
+              2);
+    const CommandResult help = sandbox.Run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--overwrite")));
+}
+
+// A stop while one of the tools runs. The tool is made slow by a copy of the
+// program whose core/ folder holds the real tools and, for the tool under
+// test, a script that sleeps before running it.
+struct StopCase
+{
+    const char *tool;
+    int progressLines; // progress lines printed before that tool starts
+};
+
+class StopDuringToolTest : public testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
+{
+    Sandbox sandbox;
+    const QString app = sandbox.Path(QStringLiteral("app"));
+    ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/core")));
+    ASSERT_TRUE(QFile::copy(kBuildDir + QStringLiteral("/quillfold-convert"), app + QStringLiteral("/quillfold-convert")));
+    QFile(app + QStringLiteral("/quillfold-convert")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    for (const QFileInfo &entry : QDir(kBuildDir + QStringLiteral("/core")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString copy = app + QStringLiteral("/core/") + entry.fileName();
+        if (entry.fileName() != QString::fromLatin1(GetParam().tool)) {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), copy));
+            continue;
+        }
+        QFile script(copy);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 60\nexec '" + QFile::encodeName(entry.absoluteFilePath()) + "' \"$@\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    }
+
+    const QString source = sandbox.Path(QStringLiteral("book.azw"));
+    const QString epub = sandbox.Path(QStringLiteral("book.epub"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/images.azw"), source));
+    {
+        QFile old(epub);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the result of an earlier run");
+    }
+
+    std::unique_ptr<QProcess> process(
+        sandbox.Start({QStringLiteral("--overwrite"), source}, app + QStringLiteral("/quillfold-convert")));
+    process->setReadChannel(QProcess::StandardError);
+    int progressLines = 0;
+    while (progressLines < GetParam().progressLines && process->waitForReadyRead(60000)) {
+        while (process->canReadLine()) {
+            if (process->readLine().contains('%'))
+                ++progressLines;
+        }
+    }
+    ASSERT_EQ(progressLines, GetParam().progressLines);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid_t(process->processId()), SIGINT);
+    ASSERT_TRUE(process->waitForFinished(10000));
+    const CommandResult result = Sandbox::Finish(*process);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Stopped: %1: stopped while ").arg(source)))
+        << qPrintable(result.out);
+    QFile old(epub);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the result of an earlier run"));
+    EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, StopDuringToolTest,
+                         testing::Values(StopCase{"mobi2html", 2}, StopCase{"wkhtmltopdf", 3},
+                                         StopCase{"pdftohtml", 4}, StopCase{"7z", 5}),
+                         [](const testing::TestParamInfo<StopCase> &info) {
+                             return std::string(info.param.tool == std::string("7z") ? "archiver" : info.param.tool);
+                         });
+
+} // namespace

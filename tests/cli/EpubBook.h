@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// An EPUB file unpacked into a folder and read the way a reading system reads
+// it: the package document, the table of contents and the chapters.
+class EpubBook
+{
+public:
+    struct TocEntry
+    {
+        QString label;
+        QString target; // the content src, relative to the package document
+    };
+
+    // Unpacks the EPUB into the folder and reads its package; empty on success, else what went wrong.
+    QString Open(const QString &epubPath, const QString &folder);
+
+    QString title;
+    QString creator;
+    QString date;
+    QString identifier;
+    QStringList spine;           // hrefs of the reading order
+    std::vector<TocEntry> toc;   // the NCX entries in document order
+
+    // The text of every chapter in reading order, the title page left out; line breaks as "\n".
+    QString ChapterText() const;
+    // Every img src of the chapters (title page left out), as paths of unpacked files.
+    QStringList ChapterImages() const;
+    // The img src of the title page as an unpacked path; empty when it shows none.
+    QString TitlePageImage() const;
+    // The text of the title page.
+    QString TitlePageText() const;
+    // Links of the package (manifest, NCX, pages) whose file or fragment does not exist.
+    QStringList BrokenLinks() const;
+    // The text that follows the target of a table-of-contents entry, up to the given length.
+    QString TextAtTarget(const QString &target, qsizetype length) const;
+
+private:
+    QString PathOf(const QString &href) const;
+    QString contentFolder;
+    QString titlePage;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What a Kindle book holds, read with libmobi independently of the converter
+// chain: the facts a converted book is checked against.
+class SourceBook
+{
+public:
+    // Reads the book; empty on success, else what went wrong.
+    QString Open(const QString &path);
+
+    QString title;
+    QString author;
+    QString date;
+    bool hasCover = false;
+    QStringList tocLabels; // the table of contents in document order; empty when the book has none
+    QString text;          // the text of every markup part in reading order
+    int imageCount = 0;    // img elements of the markup
+};
