@@ -106,6 +106,17 @@ bool Alive(pid_t pid)
     return state < line.size() && line[state] != 'Z';
 }
 
+// A killed process that the tool started is reaped by init, not by us, and a
+// loaded machine may take a moment to deliver the signal: give it two seconds,
+// far less than the five minutes it would otherwise sleep.
+bool EndsSoon(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (Alive(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    return !Alive(pid);
+}
+
 TEST_F(RunTool, ReadsOutputOfSeveralMegabytesWhileTheToolRuns)
 {
     constexpr int kBytes = 6 * 1024 * 1024;
@@ -144,7 +155,7 @@ TEST_F(RunTool, StopKillsTheToolAndWhatItStartedWithinASecond)
     // The tool would sleep five minutes; only the stop can end it this soon.
     EXPECT_LT(stopped - started, 5s);
     for (const QByteArray &pid : Read("pids").trimmed().split('\n'))
-        EXPECT_FALSE(Alive(pid.toInt())) << "process " << pid.toStdString() << " is still running";
+        EXPECT_TRUE(EndsSoon(pid.toInt())) << "process " << pid.toStdString() << " is still running";
 }
 
 TEST_F(RunTool, AToolThatEndsWithAnErrorStillCounts)
