@@ -37,10 +37,6 @@ class EndToEndTest : public QObject
 private slots:
     void convertAllTurnsAFixtureBookIntoAnEpub()
     {
-        for (const char *name : {"text.azw", "truncated.azw"}) {
-            if (!QFile::exists(kBooks + "/" + name))
-                QSKIP(qPrintable("the fixture book " + QString(name) + " is missing"));
-        }
         QTemporaryDir out;
         QuietWindow window;
         window.show();
@@ -52,9 +48,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.Engine().runState == EngineState::Finished && !window.IsConvertingLayout(),
                                  240000);
 
-        const QString reason = window.List()->item(0, CMyListCtrl::StatusColumn)->toolTip();
-        if (reason.contains("cannot assemble EPUB books yet"))
-            QSKIP("this build does not assemble EPUB books yet");
         QCOMPARE(window.List()->CellText(0, CMyListCtrl::StatusColumn), "Finished");
         QFile epub(out.filePath("text.epub"));
         QVERIFY(epub.open(QIODevice::ReadOnly));
