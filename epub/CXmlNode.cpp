@@ -3,6 +3,8 @@
 #include "engine/XmlText.h"
 #include "epub/XmlDom.h"
 
+#include <QByteArrayView>
+
 namespace Orvex {
 
 namespace {
@@ -16,6 +18,13 @@ bool PrefixInEffect(pugi::xml_node element, const QByteArray &declaration, const
             return uri == attribute.value();
     }
     return false;
+}
+
+// The element name without its namespace prefix.
+QByteArrayView LocalName(const char *name)
+{
+    const QByteArrayView qualified(name);
+    return qualified.sliced(qualified.indexOf(':') + 1);
 }
 
 } // namespace
@@ -35,15 +44,10 @@ XmlNodePtr CXmlNode::GetChild(const QString &name, bool create)
     if (IsEmpty() || !IsXmlName(name))
         return std::make_shared<CXmlNode>();
     const QByteArray localName = XmlText(name);
-    // The name travels as an XPath variable, so no quote in it can break the expression.
     pugi::xml_node found;
-    try {
-        pugi::xpath_variable_set variables;
-        variables.set("name", localName.constData());
-        const pugi::xpath_query query("*[local-name(.) = $name]", &variables);
-        found = element.select_node(query).node();
-    } catch (const std::exception &) {
-        return std::make_shared<CXmlNode>();
+    for (pugi::xml_node child = element.first_child(); child && !found; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && LocalName(child.name()) == localName)
+            found = child;
     }
     if (!found && create)
         found = element.append_child(localName.constData());

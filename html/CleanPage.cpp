@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,7 +30,9 @@ bool IsVoidElement(QStringView name)
     static constexpr QStringView names[] = {u"br", u"img", u"hr", u"meta", u"link", u"input",
                                             u"area", u"base", u"col", u"param", u"wbr"};
     return std::any_of(std::begin(names), std::end(names),
-                       [name](QStringView known) { return known.compare(name, Qt::CaseInsensitive) == 0; });
+                       [name](QStringView known) {
+                           return known.size() == name.size() && known.compare(name, Qt::CaseInsensitive) == 0;
+                       });
 }
 
 QString EndTag(QStringView name)
@@ -50,19 +53,20 @@ bool IsDangling(const QString &target, const QString &pageFileName)
 }
 
 // Adds an entry for every readable outline link that leads into the book.
-// The links found are released before the table is saved, which is when the
-// table takes the most memory.
+// Each link found is released once its entry is made, so that the found links
+// and the growing table do not take their most memory at the same time.
 void AddOutlineEntries(NcxCreator &ncx, const HtmlSplitter &splitter, const QString &page)
 {
     // The converter writes its outline links in lower case.
-    const auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
-                                              SearchPattern::IgnoreCase);
+    auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
+                                        SearchPattern::IgnoreCase);
     const QString pageFileName = splitter.PageFileName();
-    for (const MatchResult &link : links) {
-        const QString label = link.GroupValue(QStringLiteral("title"));
+    for (MatchResult &link : links) {
+        const MatchResult found = std::exchange(link, MatchResult());
+        const QString label = found.GroupValue(QStringLiteral("title"));
         if (!IsReadableTitle(label))
             continue;
-        const QString target = ResolveLink(splitter.anchorMap, TrimQuotes(link.GroupValue(QStringLiteral("href"))));
+        const QString target = ResolveLink(splitter.anchorMap, TrimQuotes(found.GroupValue(QStringLiteral("href"))));
         // An entry that leads nowhere would make the table of contents invalid.
         if (IsDangling(target, pageFileName))
             continue;
@@ -92,13 +96,19 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
 
 QString StripLineBreaks(const QString &page)
 {
-    QString text(page.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const QChar c : page) {
-        if (c >= u' ' || c == u'\t')
-            *out++ = c;
+    qsizetype dropped = FirstDroppedCharacter(page);
+    // Most texts a pass sees have been stripped already: they are kept as
+    // they are, without a copy.
+    if (dropped == page.size())
+        return page;
+    QString text;
+    text.reserve(page.size());
+    qsizetype kept = 0;
+    for (; dropped < page.size(); dropped = FirstDroppedCharacter(page, kept)) {
+        text += QStringView(page).mid(kept, dropped - kept);
+        kept = dropped + 1;
     }
-    text.truncate(out - text.constData());
+    text += QStringView(page).mid(kept);
     return text;
 }
 
@@ -186,18 +196,18 @@ QString AnchorId(const QString &name)
 
 CleanedPage ConvertAnchors(const QString &page)
 {
-    static const QString anchorStart = QStringLiteral("<a name=");
-    const qsizetype first = page.indexOf(anchorStart);
+    const qsizetype first = IndexOf(page, u"<a name=");
     if (first < 0)
         return {page, {}};
     // Every match lies between the first anchor start and the first ">" after
     // the last one, so only that stretch is searched, not the whole page.
     qsizetype last = first;
-    for (qsizetype next; (next = IndexOf(page, anchorStart, last + 1)) >= 0;)
+    for (qsizetype next; (next = IndexOf(page, u"<a name=", last + 1)) >= 0;)
         last = next;
     const qsizetype lastEnd = page.indexOf(u'>', last);
     const QString searched = lastEnd < 0 ? page.mid(first) : page.mid(first, lastEnd + 1 - first);
     CleanedPage converted;
+    converted.text.reserve(page.size() + page.size() / 8);
     qsizetype copied = 0;
     for (const MatchResult &match : SearchPattern::Matches(searched, QStringLiteral("<a name=(?<href>.*?)>"), 2)) {
         const QString name = match.GroupValue(QStringLiteral("href"));
@@ -215,7 +225,7 @@ QString AddImageAlt(const QString &page)
     QString text = page;
     qsizetype from = 0;
     qsizetype image;
-    while ((image = text.indexOf(u"<img", from)) >= 0) {
+    while ((image = IndexOf(text, u"<img", from)) >= 0) {
         const qsizetype end = text.indexOf(u'>', image);
         if (end < 0)
             break;
@@ -239,13 +249,18 @@ QString RebuildLines(const QString &page)
     // Splitting the page at its line breaks and joining the lines again, each
     // with its break, gives back the page without line breaks, plus a break
     // after a last line that has none. Only that last line is looked for
-    // here: SplitText's rules decide which "<br/>" counts as a break.
-    qsizetype found = IndexOf(page, lineBreak, 0);
-    if (found < 0)
+    // here, from the end of the page: SplitText takes a "<br/>" right after
+    // the break before it for text, so in a run of breaks only every second
+    // one, counted from the first, ends a line.
+    const qsizetype lastFound = page.lastIndexOf(lineBreak);
+    if (lastFound < 0)
         return page;
-    qsizetype lastLine = found + lineBreak.size();
-    while ((found = IndexOf(page, lineBreak, lastLine + 1)) >= 0)
-        lastLine = found + lineBreak.size();
+    const qsizetype step = lineBreak.size();
+    qsizetype runStart = lastFound;
+    while (runStart >= step && QStringView(page).mid(runStart - step, step) == lineBreak)
+        runStart -= step;
+    const bool endsLine = (lastFound - runStart) / step % 2 == 0;
+    const qsizetype lastLine = endsLine ? lastFound + step : lastFound;
     QString text = StripLineBreaks(page);
     if (lastLine < page.size())
         text += lineBreak;
@@ -262,10 +277,16 @@ QString CloseOpenTags(const QString &page)
         text += with;
         copied = to;
     };
+    // Tags follow each other closely: a plain loop finds the next "<" and ">"
+    // sooner than a search that has to get going first.
+    const auto next = [&page](QChar wanted, qsizetype from) -> qsizetype {
+        const QChar *const found = std::find(page.cbegin() + from, page.cend(), wanted);
+        return found == page.cend() ? -1 : found - page.cbegin();
+    };
     std::vector<QStringView> open;
     qsizetype tagEnd = 0;
     qsizetype tagStart;
-    while ((tagStart = page.indexOf(u'<', tagEnd)) >= 0 && (tagEnd = page.indexOf(u'>', tagStart)) >= 0) {
+    while ((tagStart = next(u'<', tagEnd)) >= 0 && (tagEnd = next(u'>', tagStart)) >= 0) {
         const QStringView tag = QStringView(page).mid(tagStart, tagEnd + 1 - tagStart);
         const bool endTag = tag.size() > 2 && tag[1] == u'/';
         const qsizetype nameStart = endTag ? 2 : 1;

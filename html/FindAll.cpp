@@ -1,28 +1,19 @@
 #include "html/FindAll.h"
 
 #include "html/AsciiCase.h"
+#include "html/PatternCache.h"
 
-#include <QHash>
 #include <QSet>
 #include <QStringView>
 
 namespace {
 
-// The same few patterns are searched on every page of a book; each thread keeps
-// their compiled forms instead of compiling them again for every search.
 const CompiledPattern &Compiled(const QString &pattern, bool caseSensitive)
 {
-    constexpr qsizetype Capacity = 64;
-    thread_local QHash<QString, CompiledPattern> byCase[2];
-    QHash<QString, CompiledPattern> &cache = byCase[caseSensitive ? 1 : 0];
-    const auto known = cache.constFind(pattern);
-    if (known != cache.constEnd())
-        return *known;
-    if (cache.size() >= Capacity)
-        cache.clear();
-    CompiledPattern &compiled = cache[pattern];
-    compiled.Parse(pattern, caseSensitive);
-    return compiled;
+    thread_local PatternCache<CompiledPattern> byCase[2];
+    return byCase[caseSensitive ? 1 : 0].Get(pattern, [&](CompiledPattern &compiled) {
+        compiled.Parse(pattern, caseSensitive);
+    });
 }
 
 // Adds a text to a set; false when it was there already.

@@ -1,18 +1,78 @@
 #include "html/PageText.h"
 
+#include <algorithm>
+#include <bit>
 #include <optional>
 
-qsizetype IndexOf(const QString &text, const QString &part, qsizetype from)
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// Pages are full of tags, and "<" starts most texts the passes look for: a
+// search that stops at every "<" spends its time on false starts. Comparing
+// the first and the last character of the text at eight places at once lets
+// almost every false start go by without a look.
+qsizetype IndexOf(QStringView text, QStringView part, qsizetype from)
 {
-    if (part.isEmpty())
+    const qsizetype size = text.size();
+    const qsizetype partSize = part.size();
+    from = std::max<qsizetype>(from, 0);
+    if (partSize == 0 || from > size - partSize)
         return -1;
-    const QStringView rest = QStringView(part).mid(1);
-    while ((from = text.indexOf(part[0], from)) >= 0) {
-        if (QStringView(text).mid(from + 1).startsWith(rest))
-            return from;
-        ++from;
+    const char16_t *const chars = text.utf16();
+    const char16_t *const wanted = part.utf16();
+    const auto matchesAt = [&](qsizetype at) {
+        return std::equal(wanted, wanted + partSize, chars + at);
+    };
+    const qsizetype lastStart = size - partSize;
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(wanted[0]));
+    const __m128i last = _mm_set1_epi16(short(wanted[partSize - 1]));
+    for (; at + 7 <= lastStart; at += 8) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at + partSize - 1));
+        // Two mask bits per character.
+        unsigned candidates = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, last))));
+        while (candidates != 0) {
+            const int bit = std::countr_zero(candidates);
+            if (matchesAt(at + bit / 2))
+                return at + bit / 2;
+            candidates &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (chars[at] == wanted[0] && matchesAt(at))
+            return at;
     }
     return -1;
+}
+
+qsizetype FirstDroppedCharacter(QStringView text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    const char16_t *const chars = text.utf16();
+    qsizetype at = std::max<qsizetype>(from, 0);
+#ifdef __SSE2__
+    const __m128i highestControl = _mm_set1_epi16(0x1F);
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        // A saturating subtraction leaves zero exactly for the characters up to 0x1F.
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(block, highestControl), zero);
+        const int dropped = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(block, tab), control));
+        if (dropped != 0)
+            return at + std::countr_zero(unsigned(dropped)) / 2;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (chars[at] < u' ' && chars[at] != u'\t')
+            return at;
+    }
+    return size;
 }
 
 QString ToLower(QStringView text)
@@ -36,7 +96,7 @@ QString ReplaceAll(const QString &text, const QString &from, const QString &to)
 QStringList SplitText(const QString &text, const QString &separator)
 {
     QStringList pieces;
-    qsizetype found = IndexOf(text, separator, 0);
+    qsizetype found = IndexOf(text, separator);
     if (found < 0)
         return pieces;
     pieces.append(text.left(found));

@@ -7,9 +7,11 @@
 
 // Letters A to Z become a to z; every other character stays.
 QString ToLower(QStringView text);
-// Position of a short text at or after from, or -1. Quicker than a general
-// substring search on pages, where the first character of a tag is rare.
-qsizetype IndexOf(const QString &text, const QString &part, qsizetype from);
+// Position of a text at or after from, or -1.
+qsizetype IndexOf(QStringView text, QStringView part, qsizetype from = 0);
+// Position of the first character pages drop (a control character other than
+// TAB) at or after from, or the size of the text when there is none.
+qsizetype FirstDroppedCharacter(QStringView text, qsizetype from = 0);
 // Every occurrence of a text replaced, searched from the left without overlap.
 QString ReplaceAll(const QString &text, const QString &from, const QString &to);
 // The pieces between separators. An occurrence that starts right where the

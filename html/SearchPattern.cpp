@@ -1,6 +1,7 @@
 #include "html/SearchPattern.h"
 
 #include "html/FindAll.h"
+#include "html/PatternCache.h"
 #include "html/PlainPattern.h"
 
 namespace {
@@ -78,6 +79,22 @@ QList<NamedCapture> GroupTemplate(const QString &pattern)
     return groups;
 }
 
+// A pattern as the engine runs it, and the template of its named groups.
+struct PreparedPattern
+{
+    QString plain;
+    QList<NamedCapture> groups;
+};
+
+const PreparedPattern &Prepared(const QString &pattern)
+{
+    thread_local PatternCache<PreparedPattern> cache;
+    return cache.Get(pattern, [&](PreparedPattern &prepared) {
+        prepared.plain = PlainPattern(pattern);
+        prepared.groups = GroupTemplate(pattern);
+    });
+}
+
 struct Found
 {
     QStringList texts;
@@ -85,13 +102,12 @@ struct Found
     QList<int> lengths;
 };
 
-Found Search(const QString &pattern, int options, const QString &subject, int startAt, bool firstOnly)
+Found Search(const QString &plain, int options, const QString &subject, int startAt, bool firstOnly)
 {
     Found found;
     if (startAt < 0 || startAt > subject.size())
         return found;
     const bool caseSensitive = !(options & SearchPattern::IgnoreCase);
-    const QString plain = PlainPattern(pattern);
     bool searched = false;
     if (options & SearchPattern::DropLineFeeds) {
         QString text = subject.mid(startAt);
@@ -113,7 +129,8 @@ SearchPattern::SearchPattern(const QString &patternText, int patternOptions)
 
 MatchResult SearchPattern::Match(const QString &subject, int startAt) const
 {
-    const Found found = Search(text, options, subject, startAt, true);
+    const PreparedPattern &prepared = Prepared(text);
+    const Found found = Search(prepared.plain, options, subject, startAt, true);
     MatchResult result;
     if (found.texts.isEmpty())
         return result;
@@ -121,7 +138,7 @@ MatchResult SearchPattern::Match(const QString &subject, int startAt) const
     result.index = found.positions.first() + startAt;
     result.length = found.lengths.first();
     result.value = found.texts.first();
-    result.groups = NamedGroups(GroupTemplate(text), result.value);
+    result.groups = NamedGroups(prepared.groups, result.value);
     return result;
 }
 
@@ -132,8 +149,9 @@ MatchResult SearchPattern::Match(const QString &subject, const QString &patternT
 
 QList<MatchResult> SearchPattern::Matches(const QString &subject) const
 {
-    const Found found = Search(text, options, subject, 0, false);
-    const QList<NamedCapture> groups = GroupTemplate(text);
+    const PreparedPattern &prepared = Prepared(text);
+    const Found found = Search(prepared.plain, options, subject, 0, false);
+    const QList<NamedCapture> groups = prepared.groups;
     QList<MatchResult> results;
     results.reserve(found.texts.size());
     for (qsizetype i = 0; i < found.texts.size(); ++i) {

@@ -242,6 +242,10 @@ TEST(CleanPagePasses, RebuildLines)
         {"<a name=3></a>One<br/>Two", "<a name=3></a>One<br/>Two<br/>"},
         {"<a name=3></a>One<br/>Two<br/>", "<a name=3></a>One<br/>Two<br/>"},
         {"A<br/><br/>B<br/>", "A<br/><br/>B<br/>"},
+        // In a run of breaks every second one is text of the next line.
+        {"A<br/><br/>", "A<br/><br/><br/>"},
+        {"<br/><br/><br/>", "<br/><br/><br/>"},
+        {"A<br/><br/>B", "A<br/><br/>B<br/>"},
         {"<br/>A", "<br/>A<br/>"},
         {"No break", "No break"},
     };

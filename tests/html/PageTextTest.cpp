@@ -68,6 +68,42 @@ TEST(PageText, SmallHelpers)
     EXPECT_EQ(TrimQuotes("\"\""), "");
 }
 
+// The searches look at eight characters at a time; every place of the text
+// relative to those blocks and to the end must be found like a plain search.
+TEST(PageText, IndexOfAgreesWithPlainSearch)
+{
+    const QString decoys = QStringLiteral("<b>x<br>y</i>\u00e9\U0001F600<br/");
+    for (const QString &part : {QStringLiteral("<br/>"), QStringLiteral("<a name="), QStringLiteral("#"),
+                               QStringLiteral("\u00e9\U0001F600")}) {
+        for (int length = 0; length <= 40; ++length) {
+            const QString filler = decoys.repeated(3).left(length);
+            for (int at = 0; at <= length; ++at) {
+                const QString text = filler.left(at) + part + filler.mid(at);
+                for (int from : {-3, 0, at, at + 1, int(text.size()), int(text.size()) + 5})
+                    ASSERT_EQ(IndexOf(text, part, from), text.indexOf(part, std::max(from, 0)))
+                        << text.toStdString() << " from " << from;
+            }
+        }
+    }
+    EXPECT_EQ(IndexOf(u"abc", u""), -1);
+    EXPECT_EQ(IndexOf(u"ab", u"abc"), -1);
+}
+
+TEST(PageText, FirstDroppedCharacter)
+{
+    // TAB stays; every other control character goes, and characters above
+    // U+7FFF (negative as signed 16-bit numbers) stay.
+    for (const char16_t dropped : {u'\n', u'\r', u'\0', u'\x1f'}) {
+        for (int at = 0; at <= 20; ++at) {
+            const QString text = QString(at, QChar(0xFFFD)) + QChar(dropped) + QStringLiteral("\t \u8000abcdefgh");
+            ASSERT_EQ(FirstDroppedCharacter(text), at) << at;
+            ASSERT_EQ(FirstDroppedCharacter(text, at + 1), text.size()) << at;
+        }
+    }
+    EXPECT_EQ(FirstDroppedCharacter(u"\t\t\t\t\t\t\t\t\t x"), 11);
+    EXPECT_EQ(FirstDroppedCharacter(u""), 0);
+}
+
 TEST(PageText, DecodeEntities)
 {
     struct Case
