@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcPipeline, "quillfold.pipeline", QtInfoMsg)
@@ -54,6 +55,9 @@ private:
 // it has no dot). Characters that a package may not hold in a file name or
 // that would have to be escaped in its links ('"', '%', '?', ':' ...) become
 // "_"; letters of every script, digits, blanks, "-", "_" and "." stay.
+// A book called like a chapter file ("part1") gets a "_" at its end: the
+// chapter would take the place of the converter's page of that name, which
+// holds the book's title and author.
 QString BookNameOf(const QString &sourcePath)
 {
     const QString name = FileNameOf(sourcePath);
@@ -63,7 +67,10 @@ QString BookNameOf(const QString &sourcePath)
         if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
             c = u'_';
     }
-    return bookName.isEmpty() ? QStringLiteral("book") : bookName;
+    if (bookName.isEmpty())
+        return QStringLiteral("book");
+    static const QRegularExpression chapterName(QStringLiteral("^part[0-9]+$"));
+    return chapterName.match(bookName).hasMatch() ? bookName + u'_' : bookName;
 }
 
 } // namespace

@@ -245,7 +245,11 @@ TEST(ConvertCommandTest, OddFileNamesConvertBesideTheirSource)
     Sandbox sandbox;
     const QStringList names = {QStringLiteral("with space.azw"), QStringLiteral("it's \"quoted\".azw"),
                                QStringLiteral("100%read.azw"),   QStringLiteral("$HOME and $(true).azw"),
-                               QStringLiteral("-leading dash.azw"), QStringLiteral("Čtení Zoë.azw")};
+                               QStringLiteral("-leading dash.azw"), QStringLiteral("Čtení Zoë.azw"),
+                               // Named like the chapter files of the package.
+                               QStringLiteral("part0.azw"), QStringLiteral("part1.azw")};
+    SourceBook original;
+    ASSERT_EQ(original.Open(kBooksDir + QStringLiteral("/text.azw")), QString());
     QStringList sources;
     for (const QString &name : names) {
         sources << sandbox.Path(name);
@@ -261,6 +265,10 @@ TEST(ConvertCommandTest, OddFileNamesConvertBesideTheirSource)
         EXPECT_TRUE(result.out.contains(QStringLiteral("Finished: %1 -> %2\n").arg(source, epub)))
             << qPrintable(result.out);
         EXPECT_EQ(EpubCheckErrors(epub), QString()) << qPrintable(epub);
+        EpubBook book;
+        ASSERT_EQ(book.Open(epub, sandbox.Path(QFileInfo(source).completeBaseName() + QStringLiteral(".unpacked"))),
+                  QString());
+        EXPECT_EQ(book.title, original.title) << qPrintable(epub);
     }
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }
