@@ -207,7 +207,6 @@ CleanedPage ConvertAnchors(const QString &page)
     const qsizetype lastEnd = page.indexOf(u'>', last);
     const QString searched = lastEnd < 0 ? page.mid(first) : page.mid(first, lastEnd + 1 - first);
     CleanedPage converted;
-    converted.text.reserve(page.size() + page.size() / 8);
     qsizetype copied = 0;
     for (const MatchResult &match : SearchPattern::Matches(searched, QStringLiteral("<a name=(?<href>.*?)>"), 2)) {
         const QString name = match.GroupValue(QStringLiteral("href"));
