@@ -48,6 +48,20 @@ TEST(MetaDataTest, MissingPageLeavesEveryFactEmpty)
     EXPECT_TRUE(metaData.title.isEmpty() && metaData.author.isEmpty() && metaData.date.isEmpty());
 }
 
+TEST(MetaDataTest, HalvesOfACharacterBeyondTheBasicPlaneAreJoined)
+{
+    QTemporaryDir folder;
+    QFile page(folder.filePath("Book.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    // U+1F319 as the halves D83C and DF19, each in three bytes; then a plain "é".
+    page.write("<title>Moon \xED\xA0\xBC\xED\xBC\x99 \xC3\xA9</title>");
+    page.close();
+
+    MetaData metaData;
+    metaData.ParseFrom(page.fileName());
+    EXPECT_EQ(metaData.title, QString::fromUtf8("Moon 🌙 é"));
+}
+
 bool RunTool(const QString &folder, const QString &program, const QStringList &arguments, QString *output)
 {
     QProcess process;
@@ -77,8 +91,9 @@ TEST(MetaDataTest, FactsAreReadFromARealConverterHeadPage)
 
     MetaData metaData;
     metaData.ParseFrom(folder.filePath("Book.html"));
-    EXPECT_EQ(metaData.title, QString::fromUtf8("Café Noir — Été"));
-    EXPECT_EQ(metaData.author, "Tom & Jerry O'Neil");
+    // pdftohtml writes the moon and the Fraktur letter as two UTF-16 halves each.
+    EXPECT_EQ(metaData.title, QString::fromUtf8("Café Noir — Été 🌙"));
+    EXPECT_EQ(metaData.author, QString::fromUtf8("Tom & Jerry O'Neil 𝔄"));
     EXPECT_EQ(metaData.date, "2021-03-04T00:00:00+00:00");
 }
 
