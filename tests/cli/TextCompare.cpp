@@ -9,7 +9,8 @@ QString TextCompare::Squeeze(const QString &text)
     QString squeezed;
     squeezed.reserve(folded.size());
     for (const QChar c : folded) {
-        if (c.isSpace() || c == u'-' || c == QChar(0x00AD) || c == QChar(0x2010) || c == QChar(0x2011))
+        if (c.isSpace() || c.category() == QChar::Other_Format || c == u'-' || c == QChar(0x2010)
+            || c == QChar(0x2011))
             continue;
         squeezed.append(c);
     }

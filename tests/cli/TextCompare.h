@@ -4,12 +4,13 @@
 #include <QStringList>
 
 // Compares the words of a source with the text of a converted book, ignoring
-// what a page layout changes: white space, hyphens at line ends, typographic
+// what a page layout changes: white space, invisible format characters (soft
+// hyphens, zero-width spaces and joiners), hyphens at line ends, typographic
 // ligatures and letter case.
 class TextCompare
 {
 public:
-    // The text reduced to what is compared: compatibility form, case folded, no white space or hyphens.
+    // The text reduced to what is compared: compatibility form, case folded, no white space, format characters or hyphens.
     static QString Squeeze(const QString &text);
     // The words of a text, each squeezed; empty words dropped.
     static QStringList Words(const QString &text);
