@@ -1,5 +1,6 @@
 #include "engine/ImagePass.h"
 
+#include "engine/FileIO.h"
 #include "engine/PathHelpers.h"
 #include "engine/Utf8.h"
 
@@ -9,7 +10,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
@@ -75,10 +75,7 @@ QString ImagePass::NormaliseImages(const QString &pagePath)
     RewriteGifSources(text, sources);
     ConvertGifFiles(DirectoryOf(pagePath), sources);
 
-    QSaveFile out(newPage);
-    const QByteArray written = WithLineEnds(text, "\n", "\r\n");
-    if (!out.open(QIODevice::WriteOnly) || out.write(written) != written.size() || !out.commit())
-        QFile::remove(newPage);
+    FileIO::WriteFile(newPage, WithLineEnds(text, "\n", "\r\n"));
     return newPage;
 }
 

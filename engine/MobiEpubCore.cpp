@@ -1,5 +1,6 @@
 #include "engine/MobiEpubCore.h"
 
+#include "engine/FileIO.h"
 #include "engine/ImagePass.h"
 #include "engine/MetaData.h"
 #include "engine/Placeholders.h"
@@ -135,10 +136,9 @@ bool MobiEpubCore::ExtractSource(const Names &names)
 {
     {
         StageTimer timer("copy");
-        QFile::remove(names.sourceCopy);
-        QFile source(names.source);
-        if (!source.copy(names.sourceCopy))
-            return Fail(QStringLiteral("%1 failed: %2").arg(kCopyStage, source.errorString()));
+        const QString copyError = FileIO::CopyFile(names.source, names.sourceCopy);
+        if (!copyError.isEmpty())
+            return Fail(QStringLiteral("%1 failed: %2").arg(kCopyStage, copyError));
     }
     Advance();
 

@@ -1,9 +1,9 @@
 #include "epub/CXmlDocument.h"
 
+#include "engine/FileIO.h"
 #include "epub/XmlDom.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace Orvex {
 
@@ -94,8 +94,7 @@ bool CXmlDocument::Save(const QString &filePath)
         if (node != dom->detached)
             node.print(writer, "  ", pugi::format_indent, encoding);
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writer.bytes) != writer.bytes.size() || !file.commit())
+    if (!FileIO::WriteFile(target, writer.bytes))
         return false;
     path = target;
     return true;

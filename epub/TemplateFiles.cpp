@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 
 using Orvex::XmlNodePtr;
 
@@ -128,10 +127,8 @@ void TemplateFiles::FillTemplate(const PlaceholderTable &placeholders, const QSt
     QString text = FileIO::ReadTextFile(TemplatePath(name));
     for (auto it = placeholders.begin(); it != placeholders.end(); ++it)
         text.replace(it.key(), it.value());
-    QSaveFile file(destination);
-    const QByteArray bytes = AsciiWithReferences(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qCWarning(lcEpub) << "Cannot write" << destination << file.errorString();
+    if (!FileIO::WriteFile(destination, AsciiWithReferences(text)))
+        qCWarning(lcEpub) << "Cannot write" << destination;
 }
 
 QString TemplateFiles::TemplatePath(const QString &name) const
@@ -176,8 +173,7 @@ void TemplateFiles::ShowMessage(const QString &message)
 
 void TemplateFiles::CopyTemplate(const QString &name, const QString &destination) const
 {
-    QFile::remove(destination);
-    QFile::copy(TemplatePath(name), destination);
+    FileIO::CopyFile(TemplatePath(name), destination);
 }
 
 // A package without a table of contents is not valid, so a book whose pages

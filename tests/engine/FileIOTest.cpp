@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 TEST(FileIO, ReadTextFile)
@@ -25,6 +28,63 @@ TEST(FileIO, ReadTextFile)
     }
     EXPECT_TRUE(FileIO::ReadTextFile(folder.filePath(QStringLiteral("missing.html"))).isEmpty());
     EXPECT_TRUE(FileIO::ReadTextFile(folder.path()).isEmpty());
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+TEST(FileIO, WriteAndCopyReplaceWholeFiles)
+{
+    QTemporaryDir folder;
+    const QString written = folder.filePath(QStringLiteral("page.html"));
+    const QString copy = folder.filePath(QStringLiteral("copy.html"));
+    // Longer than one block of the copy, and replacing a longer file.
+    QByteArray big(2'500'000, 'x');
+    big[1'234'567] = 'y';
+    ASSERT_TRUE(FileIO::WriteFile(copy, QByteArray(3'000'000, 'z')));
+    ASSERT_TRUE(FileIO::WriteFile(written, big));
+    EXPECT_EQ(FileIO::CopyFile(written, copy), QString());
+    EXPECT_EQ(Contents(copy), big);
+    ASSERT_TRUE(FileIO::WriteFile(written, "short"));
+    EXPECT_EQ(Contents(written), "short");
+}
+
+TEST(FileIO, FailuresSayWhyAndLeaveNoFile)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("missing.azw"));
+    const QString copy = folder.filePath(QStringLiteral("copy.azw"));
+    EXPECT_FALSE(FileIO::CopyFile(missing, copy).isEmpty());
+    EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_FALSE(FileIO::WriteFile(folder.filePath(QStringLiteral("no folder/page.html")), "text"));
+    EXPECT_FALSE(FileIO::CopyFile(folder.path(), copy).isEmpty());
+    EXPECT_FALSE(QFile::exists(copy));
+}
+
+// A disk that fills up takes the opening of a file but not all of its bytes;
+// a limit on the file size does the same.
+TEST(FileIO, AWriteCutShortLeavesNoFile)
+{
+    QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("book.azw"));
+    ASSERT_TRUE(FileIO::WriteFile(source, QByteArray(3'000'000, 'x')));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 100'000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = FileIO::WriteFile(folder.filePath(QStringLiteral("page.html")), QByteArray(200'000, 'x'));
+    const QString copyError = FileIO::CopyFile(source, folder.filePath(QStringLiteral("copy.azw")));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("page.html"))));
+    EXPECT_FALSE(copyError.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("copy.azw"))));
 }
 
 TEST(FileIO, AnsiToWideEndsAtTheFirstNul)

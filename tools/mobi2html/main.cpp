@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -50,10 +49,19 @@ int Fail(const QString &message)
     return 1;
 }
 
+// The page and pictures are read back at once by the next step of the
+// conversion, so they are not synced to disk: a sync per picture costs a
+// well-illustrated book seconds on a busy disk.
 bool WriteFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written)
+        QFile::remove(path);
+    return written;
 }
 
 QString PageName(const QString &input)
