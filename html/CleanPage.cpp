@@ -75,6 +75,24 @@ void AddOutlineEntries(NcxCreator &ncx, const HtmlSplitter &splitter, const QStr
     }
 }
 
+// Whether the "&" at `amp` starts a reference XML knows: "&#123;", "&#x1F;"
+// or one of its five named entities.
+bool StartsXmlReference(const QString &text, qsizetype amp)
+{
+    const QStringView rest = QStringView(text).mid(amp + 1, 10);
+    const qsizetype semicolon = rest.indexOf(u';');
+    if (semicolon <= 0)
+        return false;
+    const QStringView name = rest.first(semicolon);
+    if (name[0] != u'#')
+        return name == u"amp" || name == u"lt" || name == u"gt" || name == u"quot" || name == u"apos";
+    const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
+    const QStringView digits = name.mid(hex ? 2 : 1);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return c.isDigit() || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
 }
 
 CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
@@ -89,7 +107,7 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
         text = RemoveTopLines(text, *options.topRule);
     if (options.bottomRule && options.bottomRule->enabled)
         text = RemoveBottomLines(text, *options.bottomRule);
-    CleanedPage cleaned = ConvertAnchors(FixTags(text));
+    CleanedPage cleaned = ConvertAnchors(EscapeBareAmpersands(FixTags(text)));
     cleaned.text = CloseOpenTags(RebuildLines(AddImageAlt(cleaned.text)));
     return cleaned;
 }
@@ -182,6 +200,23 @@ QString FixTags(const QString &page)
 {
     return ReplaceAll(ReplaceAll(page, QStringLiteral("<A "), QStringLiteral("<a ")), QStringLiteral("<IMG "),
                       QStringLiteral("<img "));
+}
+
+QString EscapeBareAmpersands(const QString &page)
+{
+    QString text;
+    qsizetype copied = 0;
+    for (qsizetype amp = page.indexOf(u'&'); amp >= 0; amp = page.indexOf(u'&', amp + 1)) {
+        if (StartsXmlReference(page, amp))
+            continue;
+        text += QStringView(page).mid(copied, amp + 1 - copied);
+        text += u"amp;";
+        copied = amp + 1;
+    }
+    if (copied == 0)
+        return page;
+    text += QStringView(page).mid(copied);
+    return text;
 }
 
 QString AnchorId(const QString &name)

@@ -36,6 +36,9 @@ QString RemoveTopLines(const QString &page, const LineRule &rule);
 QString RemoveBottomLines(const QString &page, const LineRule &rule);
 // Lower-case start tags of anchors and images.
 QString FixTags(const QString &page);
+// Every "&" that starts no XML reference written as "&amp;": the converter
+// writes the query of a web link as it stands ("?a=1&b=2"), which is not XML.
+QString EscapeBareAmpersands(const QString &page);
 // The XML id given to a page anchor name: names must start with a letter.
 QString AnchorId(const QString &name);
 // Page anchors "<a name=N>" turned into "<a id=...>"; returns the names converted.

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <utility>
+
 namespace {
 
 struct Entry
@@ -184,6 +186,19 @@ TEST(CleanPagePasses, LineRules)
 TEST(CleanPagePasses, FixTags)
 {
     EXPECT_EQ(FixTags("<A HREF=x>y</A><IMG src=x><Img src=y><AREA x>"), "<a HREF=x>y</A><img src=x><Img src=y><AREA x>");
+}
+
+TEST(CleanPagePasses, EscapeBareAmpersands)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"<a href=\"http://x/p?a=1&b=2\">Fish &amp; chips</a>", "<a href=\"http://x/p?a=1&amp;b=2\">Fish &amp; chips</a>"},
+        {"&#160;&#xA0;&#Xa0;&lt;&gt;&quot;&apos;", "&#160;&#xA0;&#Xa0;&lt;&gt;&quot;&apos;"},
+        {"&nbsp; &copy=1 &#; &#x; &#12a; & &", "&amp;nbsp; &amp;copy=1 &amp;#; &amp;#x; &amp;#12a; &amp; &amp;"},
+        {"a&", "a&amp;"},
+        {"no ampersand", "no ampersand"},
+    };
+    for (const auto &[page, escaped] : cases)
+        EXPECT_EQ(EscapeBareAmpersands(page), escaped) << page.toStdString();
 }
 
 TEST(CleanPagePasses, ConvertAnchors)
