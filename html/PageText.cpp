@@ -129,7 +129,9 @@ bool IsReadableTitle(const QString &label)
     static const QString punctuation = QStringLiteral(" .;,:-?!()[]\"'");
     qsizetype readable = 0;
     for (const char32_t c : label.toUcs4()) {
-        if (QChar::isLetter(c) || (c < 0x80 && punctuation.contains(QChar(c))))
+        // The vowel signs and viramas of Indic scripts and other combining
+        // marks belong to the letters they sit on.
+        if (QChar::isLetter(c) || QChar::isMark(c) || (c < 0x80 && punctuation.contains(QChar(c))))
             readable += QChar::requiresSurrogates(c) ? 2 : 1;
     }
     return readable > label.size() / 2;

@@ -20,8 +20,8 @@ QString ReplaceAll(const QString &text, const QString &from, const QString &to);
 QStringList SplitText(const QString &text, const QString &separator);
 // The text without the double quotes at its start and its end.
 QString TrimQuotes(const QString &text);
-// True when letters (of any script) and common punctuation make up more than
-// half of a table-of-contents label.
+// True when letters (of any script, with their marks) and common punctuation
+// make up more than half of a table-of-contents label.
 bool IsReadableTitle(const QString &label);
 // The text with the XML character references and the five predefined entities
 // replaced by their characters.

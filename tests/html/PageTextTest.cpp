@@ -54,6 +54,9 @@ TEST(PageText, IsReadableTitle)
         {"<b>IV</b>", false},
         {"\"Quoted!\" (1999)", true},
         {QString::fromUcs4(U"\U00020000\U00020001"), true},
+        {"हिन्दी", true},
+        {"ที่นี่", true},
+        {"שָׁלֹם", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsReadableTitle(c.label), c.readable) << c.label.toStdString();
