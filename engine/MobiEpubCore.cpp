@@ -58,7 +58,9 @@ private:
 // "_"; letters of every script, digits, blanks, "-", "_" and "." stay.
 // A book called like a chapter file ("part1") gets a "_" at its end: the
 // chapter would take the place of the converter's page of that name, which
-// holds the book's title and author.
+// holds the book's title and author. A name ending in ".html" or ".HTML" has
+// that dot made "_": the converter would cut the ending off the names it
+// writes.
 QString BookNameOf(const QString &sourcePath)
 {
     const QString name = FileNameOf(sourcePath);
@@ -68,6 +70,8 @@ QString BookNameOf(const QString &sourcePath)
         if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
             c = u'_';
     }
+    if (bookName.endsWith(QStringLiteral(".html")) || bookName.endsWith(QStringLiteral(".HTML")))
+        bookName[bookName.size() - 5] = u'_';
     if (bookName.isEmpty())
         return QStringLiteral("book");
     static const QRegularExpression chapterName(QStringLiteral("^part[0-9]+$"));

@@ -247,7 +247,9 @@ TEST(ConvertCommandTest, OddFileNamesConvertBesideTheirSource)
                                QStringLiteral("100%read.azw"),   QStringLiteral("$HOME and $(true).azw"),
                                QStringLiteral("-leading dash.azw"), QStringLiteral("Čtení Zoë.azw"),
                                // Named like the chapter files of the package.
-                               QStringLiteral("part0.azw"), QStringLiteral("part1.azw")};
+                               QStringLiteral("part0.azw"), QStringLiteral("part1.azw"),
+                               // Endings the page converter would cut off its file names.
+                               QStringLiteral("page.html.azw"), QStringLiteral("PAGE.HTML.azw")};
     SourceBook original;
     ASSERT_EQ(original.Open(kBooksDir + QStringLiteral("/text.azw")), QString());
     QStringList sources;
