@@ -29,24 +29,33 @@ class ConverterChain : public ::testing::TestWithParam<ChainBook>
 {
 };
 
+// Runs the three converters on a fixture book in the workspace, as a
+// conversion does; the folder pdftohtml wrote its files in, or empty on failure.
+QString RunChain(const char *file, const QTemporaryDir &workspace)
+{
+    const QString copy = workspace.filePath(QStringLiteral("tmpmobi7.mobi"));
+    const QString html = workspace.filePath(QStringLiteral("html"));
+    const QString pdf = workspace.filePath(QStringLiteral("tmpmobi7.pdf"));
+    const QString oebps = workspace.filePath(QStringLiteral("tmppdf9/OEBPS"));
+    if (!QDir().mkpath(oebps) || !QFile::copy(BookFixture(QString::fromUtf8(file)), copy))
+        return {};
+    const CoreToolRun extract = RunCoreTool(QStringLiteral("mobi2html"), {copy, html});
+    EXPECT_EQ(extract.exitCode, 0) << extract.err.constData();
+    const CoreToolRun render = RunCoreTool(QStringLiteral("wkhtmltopdf"), {html + QStringLiteral("/tmpmobi7.html"), pdf});
+    EXPECT_EQ(render.exitCode, 0) << render.err.constData();
+    const CoreToolRun split = RunCoreTool(QStringLiteral("pdftohtml"), {pdf, QStringLiteral("./Book")}, oebps);
+    EXPECT_EQ(split.exitCode, 0) << split.err.constData();
+    return extract.exitCode == 0 && render.exitCode == 0 && split.exitCode == 0 ? oebps : QString();
+}
+
 } // namespace
 
 TEST_P(ConverterChain, GivesTheHeadPageOutlineAndCoverTheLaterStepsRead)
 {
     const ChainBook book = GetParam();
     QTemporaryDir workspace;
-    const QString copy = workspace.filePath(QStringLiteral("tmpmobi7.mobi"));
-    ASSERT_TRUE(QFile::copy(BookFixture(QString::fromUtf8(book.file)), copy));
-    const QString html = workspace.filePath(QStringLiteral("html"));
-    const QString pdf = workspace.filePath(QStringLiteral("tmpmobi7.pdf"));
-    const QString oebps = workspace.filePath(QStringLiteral("tmppdf9/OEBPS"));
-    ASSERT_TRUE(QDir().mkpath(oebps));
-
-    ASSERT_EQ(RunCoreTool(QStringLiteral("mobi2html"), {copy, html}).exitCode, 0);
-    const CoreToolRun render = RunCoreTool(QStringLiteral("wkhtmltopdf"), {html + QStringLiteral("/tmpmobi7.html"), pdf});
-    ASSERT_EQ(render.exitCode, 0) << render.err.constData();
-    const CoreToolRun split = RunCoreTool(QStringLiteral("pdftohtml"), {pdf, QStringLiteral("./Book")}, oebps);
-    ASSERT_EQ(split.exitCode, 0) << split.err.constData();
+    const QString oebps = RunChain(book.file, workspace);
+    ASSERT_FALSE(oebps.isEmpty());
 
     const QString headPage = ReadUtf8(oebps + QStringLiteral("/Book.html"));
     EXPECT_THAT(headPage.toStdString(), HasSubstr(QStringLiteral("<title>%1</title>").arg(QString::fromUtf8(book.title)).toStdString()));
@@ -88,3 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChainBook{"unicode.azw", "Čtení ve Zürichu — Ångström", "Zoë Brontë &amp; Søn", {"Příběh první", "Příběh druhý"}, false},
         ChainBook{"hybrid.azw", "Three Rooms", "Ada Lindqvist", {"The Kitchen", "The Stove", "The Library", "The Garden Room"}, true}),
     [](const auto &info) { return QString::fromUtf8(info.param.file).section(u'.', 0, 0).toStdString(); });
+
+// Letters set apart in the book are read back as the words they make, not as
+// words of one letter each.
+TEST(ConverterChainLayout, LetterSpacedWordsStayWhole)
+{
+    QTemporaryDir workspace;
+    const QString oebps = RunChain("layout.azw", workspace);
+    ASSERT_FALSE(oebps.isEmpty());
+    const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
+    const QRegularExpression spacedWords(QStringLiteral("Widely(&#160;| )spaced(&#160;| )letters"));
+    EXPECT_TRUE(spacedWords.match(pages).hasMatch());
+}

@@ -175,12 +175,13 @@ QString BookPage::Head() const
         head += StyleElement(css);
     // The pages are read back line by line across the page: boxes set side by
     // side (floats, columns, positioned boxes) would mix their lines, so every
-    // box keeps its place in the reading order, and a subscript or superscript
-    // stays on the line of its word rather than being read as a line of its
-    // own. Each part of the book starts a new page, as it does on a Kindle, so
-    // that an entry of the table of contents leads to the page its part begins on.
+    // box keeps its place in the reading order; letters set apart would be read
+    // as words of one letter each; and a subscript or superscript stays on the
+    // line of its word rather than being read as a line of its own. Each part
+    // of the book starts a new page, as it does on a Kindle, so that an entry
+    // of the table of contents leads to the page its part begins on.
     head += StyleElement(QStringLiteral("* { float: none !important; position: static !important;"
-                                        " columns: auto !important; }\n"
+                                        " columns: auto !important; letter-spacing: normal !important; }\n"
                                         "sub, sup { vertical-align: baseline !important; }\n"
                                         "body > div + div { page-break-before: always; }"));
     if (cover)
