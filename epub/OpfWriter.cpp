@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <vector>
+
 using Orvex::XmlNodePtr;
 
 namespace {
@@ -23,6 +26,12 @@ bool IsChapterFile(const QString &entry)
         return false;
     const QStringView number = QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
     return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The number of a chapter file, "part12.html" giving 12.
+qulonglong ChapterNumber(const QString &entry)
+{
+    return QStringView(entry).sliced(4, entry.size() - 9).toULongLong();
 }
 
 // The converter names its pages after the book. The package's own pages are
@@ -96,10 +105,24 @@ QStringList ListContentFiles(const QString &contentFolder, const QString &bookBa
 QStringList ListSpineFiles(const QStringList &contentList)
 {
     QStringList spine;
+    std::vector<qsizetype> chapterSlots;
+    QStringList chapters;
     for (const QString &entry : contentList) {
-        if (entry.size() >= 5 && entry.endsWith(u".html", Qt::CaseInsensitive))
-            spine.append(entry);
+        if (entry.size() < 5 || !entry.endsWith(u".html", Qt::CaseInsensitive))
+            continue;
+        if (IsChapterFile(entry)) {
+            chapterSlots.push_back(spine.size());
+            chapters.append(entry);
+        }
+        spine.append(entry);
     }
+    // Name order would read part10 before part2: the chapters take the places
+    // they hold in the list in the order of their numbers.
+    std::stable_sort(chapters.begin(), chapters.end(), [](const QString &a, const QString &b) {
+        return ChapterNumber(a) < ChapterNumber(b);
+    });
+    for (std::size_t i = 0; i < chapterSlots.size(); ++i)
+        spine[chapterSlots[i]] = chapters[qsizetype(i)];
     const auto titlePage = std::find_if(spine.begin(), spine.end(), [](const QString &entry) {
         return entry.compare(PackageNames::titlePage, Qt::CaseInsensitive) == 0;
     });

@@ -14,7 +14,8 @@ QString ExtensionOf(const QString &path);
 // in name order ignoring case. Deletes the converter's own pages of the book,
 // the ".html" files whose names begin with the book's base name.
 QStringList ListContentFiles(const QString &contentFolder, const QString &bookBaseName);
-// The HTML entries of a content list in reading order, the title page first.
+// The HTML entries of a content list in reading order: the title page first,
+// the chapter files by their numbers.
 QStringList ListSpineFiles(const QStringList &contentList);
 // The manifest id of a content-list entry, also used by the spine.
 QString MakeItemId(const QString &entry, const QString &extension);

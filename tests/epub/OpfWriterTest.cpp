@@ -108,11 +108,13 @@ TEST_F(OpfWriterTest, BookNamedLikeThePackagePagesKeepsThem)
     EXPECT_EQ(ListContentFiles(folder.path(), "titlepage"), QStringList({"part0.html", "part12.html", "titlepage.html"}));
 }
 
-TEST_F(OpfWriterTest, SpinePutsTheTitlePageFirstAndKeepsTheRestInOrder)
+TEST_F(OpfWriterTest, SpinePutsTheTitlePageFirstAndTheChaptersInReadingOrder)
 {
     EXPECT_EQ(ListSpineFiles({"a.css", "part0.html", "TitlePage.html", "part1.HTML", ".html", "html"}),
               QStringList({"TitlePage.html", "part0.html", "part1.HTML", ".html"}));
-    EXPECT_EQ(ListSpineFiles({"part10.html", "part2.html", "x.png"}), QStringList({"part10.html", "part2.html"}));
+    // Chapters read in the order of their numbers; other pages keep their places.
+    EXPECT_EQ(ListSpineFiles({"a.html", "part10.html", "part100.html", "part2.html", "part9.html", "titlepage.html", "x.png"}),
+              QStringList({"titlepage.html", "a.html", "part2.html", "part9.html", "part10.html", "part100.html"}));
 }
 
 TEST_F(OpfWriterTest, ManifestSpineAndGuideOfATypicalBook)
