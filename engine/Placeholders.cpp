@@ -4,6 +4,7 @@
 #include "engine/XmlText.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -25,6 +26,38 @@ QString TextBlockEntry(const QString &title, const QString &author)
         .arg(title, author);
 }
 
+// Whether the book's first page, as the first chapter file holds it, shows
+// text besides its pictures. A book with a cover has it alone on its first
+// page; a picture that shares its page with text belongs to a chapter.
+bool FirstPageHoldsText(const QString &contentFolder)
+{
+    QFile chapter(contentFolder + QStringLiteral("/part0.html"));
+    if (!chapter.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(chapter.readAll());
+    const QString anchor = QStringLiteral("id=\"page");
+    const qsizetype start = text.indexOf(anchor + QStringLiteral("1\""));
+    if (start < 0)
+        return false;
+    const qsizetype next = text.indexOf(anchor, start + anchor.size());
+    const QStringView page = QStringView(text).sliced(start, (next < 0 ? text.size() : next) - start);
+    const QStringView blank = u"&#160;";
+    bool inTag = true; // the page starts inside its anchor tag
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QChar c = page[i];
+        if (inTag) {
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            inTag = true;
+        } else if (page.sliced(i).startsWith(blank)) {
+            i += blank.size() - 1;
+        } else if (!c.isSpace()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 PlaceholderTable MakePlaceholders(const MetaData &metaData, const QString &uuid)
@@ -43,7 +76,7 @@ void MakeCoverEntry(PlaceholderTable &placeholders, const QString &contentFolder
     // first image of the first page.
     QStringList candidates;
     CollectFiles(contentFolder, QStringLiteral("-1_1."), candidates);
-    const QString entry = candidates.size() == 1
+    const QString entry = candidates.size() == 1 && !FirstPageHoldsText(contentFolder)
                               ? PictureEntry(XmlEscaped(FileNameOf(candidates.front())))
                               : TextBlockEntry(placeholders.value(titleKey), placeholders.value(authorKey));
     placeholders.insert(QStringLiteral("##Cover##"), entry);

@@ -13,7 +13,8 @@ using PlaceholderTable = QHash<QString, QString>;
 // A table holding the record's author, title and date, escaped for XHTML, and the book's UUID (NewBookUuid).
 PlaceholderTable MakePlaceholders(const MetaData &metaData, const QString &uuid);
 // Adds "##Cover##": the first image of the first page when the content folder
-// holds exactly one, otherwise a block with the title and the author.
+// holds exactly one and the page shows no text, otherwise a block with the
+// title and the author.
 void MakeCoverEntry(PlaceholderTable &placeholders, const QString &contentFolder);
 // Appends the path of every file or folder below the folder whose path contains the fragment.
 void CollectFiles(const QString &folder, const QString &fragment, QStringList &list);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace {
 
 const QString textBlock = "            <div id=\"titlepage\">\n"
@@ -61,6 +63,31 @@ TEST(PlaceholdersTest, CoverIsTheOnlyFirstImageOfTheFirstPageOrElseTheTextBlock)
         const QString expected = *c.cover ? QString("<img src=\"%1\" alt=\"cover\" style=\"height: 100%\"/>").arg(c.cover)
                                           : textBlock.arg("T &amp; %2", "A");
         EXPECT_EQ(placeholders["##Cover##"], expected);
+    }
+}
+
+// A book without a cover whose first page starts with a picture: the picture
+// belongs to the chapter, and the title page shows the title.
+TEST(PlaceholdersTest, PictureSharingTheFirstPageWithTextIsNoCover)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"<a id=\"page1\"></a><img src=\"Book-1_1.jpg\" alt=\"\" /><br/>&#160;<br/><a id=\"page2\"></a>Text<br/>", true},
+        {"<a id=\"page1\"></a><img src=\"Book-1_1.jpg\" alt=\"\" /><br/>", true},
+        {"<a id=\"page1\"></a><img src=\"Book-1_1.jpg\" alt=\"\" /><br/>Chapter One<br/><a id=\"page2\"></a>", false},
+        {"<a id=\"page1\"></a><b>A</b><img src=\"Book-1_1.jpg\" alt=\"\" /><br/>", false},
+    };
+    for (const auto &[firstChapter, cover] : cases) {
+        SCOPED_TRACE(firstChapter);
+        QTemporaryDir folder;
+        Touch(folder.filePath("Book-1_1.jpg"));
+        QFile chapter(folder.filePath("part0.html"));
+        ASSERT_TRUE(chapter.open(QIODevice::WriteOnly));
+        chapter.write(QByteArray("<html><body><div>\n") + firstChapter + "</div></body></html>");
+        chapter.close();
+        PlaceholderTable placeholders = {{"##Title##", "T"}, {"##Author##", "A"}};
+        MakeCoverEntry(placeholders, folder.path());
+        EXPECT_EQ(placeholders["##Cover##"], cover ? QString("<img src=\"Book-1_1.jpg\" alt=\"cover\" style=\"height: 100%\"/>")
+                                                   : textBlock.arg("T", "A"));
     }
 }
 
