@@ -394,6 +394,9 @@ QString RetargetLinks(const QString &text, const QString &pageFileName, const An
             continue;
         // A link to a page the book does not have still lands in the book.
         const QString target = known.value_or(QStringLiteral("part0.html"));
+        // The whole text is built once, not grown link by link.
+        if (copied == 0)
+            retargeted.reserve(text.size());
         retargeted += QStringView(text).mid(copied, href.capturedStart(3) - copied);
         retargeted += target;
         copied = href.capturedEnd(3);
