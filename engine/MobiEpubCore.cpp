@@ -7,6 +7,7 @@
 #include "engine/PathHelpers.h"
 #include "engine/Workspace.h"
 #include "epub/OpfWriter.h"
+#include "epub/PackageNames.h"
 #include "epub/TemplateFiles.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcPipeline, "quillfold.pipeline", QtInfoMsg)
@@ -74,8 +74,7 @@ QString BookNameOf(const QString &sourcePath)
         bookName[bookName.size() - 5] = u'_';
     if (bookName.isEmpty())
         return QStringLiteral("book");
-    static const QRegularExpression chapterName(QStringLiteral("^part[0-9]+$"));
-    return chapterName.match(bookName).hasMatch() ? bookName + u'_' : bookName;
+    return PackageNames::IsChapterFile(bookName + QStringLiteral(".html")) ? bookName + u'_' : bookName;
 }
 
 } // namespace

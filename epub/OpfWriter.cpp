@@ -17,17 +17,6 @@ namespace {
 
 const QString opfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
 
-// "part" followed by digits and ".html": a chapter file of the package.
-bool IsChapterFile(const QString &entry)
-{
-    const QString prefix = QStringLiteral("part");
-    const QString suffix = QStringLiteral(".html");
-    if (entry.size() <= prefix.size() + suffix.size() || !entry.startsWith(prefix) || !entry.endsWith(suffix))
-        return false;
-    const QStringView number = QStringView(entry).sliced(prefix.size(), entry.size() - prefix.size() - suffix.size());
-    return std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 // The number of a chapter file, "part12.html" giving 12.
 qulonglong ChapterNumber(const QString &entry)
 {
@@ -39,7 +28,7 @@ qulonglong ChapterNumber(const QString &entry)
 bool IsConverterPage(const QString &entry, const QString &bookBaseName)
 {
     return !bookBaseName.isEmpty() && ExtensionOf(entry) == u".html" && entry.startsWith(bookBaseName)
-           && entry != PackageNames::titlePage && !IsChapterFile(entry);
+           && entry != PackageNames::titlePage && !PackageNames::IsChapterFile(entry);
 }
 
 void CollectContentFiles(const QString &folder, const QString &prefix, const QString &bookBaseName, QStringList &list)
@@ -110,7 +99,7 @@ QStringList ListSpineFiles(const QStringList &contentList)
     for (const QString &entry : contentList) {
         if (entry.size() < 5 || !entry.endsWith(u".html", Qt::CaseInsensitive))
             continue;
-        if (IsChapterFile(entry)) {
+        if (PackageNames::IsChapterFile(entry)) {
             chapterSlots.push_back(spine.size());
             chapters.append(entry);
         }
