@@ -2,10 +2,17 @@
 """Writes a large Kindle book (MOBI 6, uncompressed) for the pipeline benchmark.
 
 usage: make-large-book.py OUTPUT.azw [CHAPTERS]
+       make-large-book.py --dictionary OUTPUT.azw ENTRIES
 
 The book has a cover, a chapter heading per chapter (the converter turns the
 headings into the table of contents), several pages of text per chapter and a
 picture every few pages, taken from the test fixtures' own pictures.
+
+The dictionary is made like real ones that trouble renderers: a bold element
+opened in its title is never closed, so a browser holds every entry inside
+it, and each of its short entries starts with a page break of its own. One
+entry carries a script, an event handler and a "javascript:" link that would
+write "SCRIPT RAN" over the page if they ran.
 """
 import os
 import struct
@@ -37,6 +44,19 @@ def book_html(chapters):
             if page % 3 == 2:
                 parts.append('<p><img recindex="%05d"/></p>' % (2 + (chapter + page) % 2))
         parts.append('<mbp:pagebreak/>')
+    parts.append('</body></html>')
+    return ''.join(parts).encode('utf-8')
+
+
+def dictionary_html(entries):
+    parts = ['<html><head><guide></guide></head><body><b>A Dictionary of Harbour Words<p>Compiled for testing.</p>']
+    for entry in range(1, entries + 1):
+        word = '%s%d' % (WORDS[entry % len(WORDS)], entry)
+        parts.append('<mbp:pagebreak/><div><a onclick="document.body.innerHTML=\'SCRIPT RAN\'"><b>%s</b></a> '
+                     '<i>n.</i> %s</div>' % (word, paragraph(entry, 24 + entry % 17)))
+        if entry == entries // 2:
+            parts.append('<script>document.body.innerHTML = "SCRIPT RAN";</script>'
+                         '<p><a href="javascript:document.body.innerHTML=\'SCRIPT RAN\'">See also harbour.</a></p>')
     parts.append('</body></html>')
     return ''.join(parts).encode('utf-8')
 
@@ -77,15 +97,21 @@ def record0(text_length, text_records, first_image, last_content, title):
 
 
 def main():
-    output = sys.argv[1]
-    chapters = int(sys.argv[2]) if len(sys.argv) > 2 else 120
-    title = 'The Long Benchmark Voyage'
-    text = book_html(chapters)
+    if sys.argv[1] == '--dictionary':
+        output = sys.argv[2]
+        title = 'A Dictionary of Harbour Words'
+        text = dictionary_html(int(sys.argv[3]))
+        pictures = []
+    else:
+        output = sys.argv[1]
+        chapters = int(sys.argv[2]) if len(sys.argv) > 2 else 120
+        title = 'The Long Benchmark Voyage'
+        text = book_html(chapters)
+        pictures = []
+        for name in ('cover.jpg', 'photo.jpg', 'chart.gif'):
+            with open(os.path.join(PICTURES, name), 'rb') as f:
+                pictures.append(f.read())
     text_records = [text[i:i + RECORD_SIZE] for i in range(0, len(text), RECORD_SIZE)]
-    pictures = []
-    for name in ('cover.jpg', 'photo.jpg', 'chart.gif'):
-        with open(os.path.join(PICTURES, name), 'rb') as f:
-            pictures.append(f.read())
     first_image = 1 + len(text_records)
     last_content = first_image + len(pictures) - 1
     records = [record0(len(text), len(text_records), first_image, last_content, title)]

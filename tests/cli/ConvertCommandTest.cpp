@@ -189,6 +189,8 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
         EXPECT_FALSE(QImage(image).isNull()) << qPrintable(image);
 
     EXPECT_EQ(epub.BrokenLinks(), QStringList());
+    // A script of the book never ran while the pages were printed.
+    EXPECT_FALSE(epub.ChapterText().contains(QStringLiteral("SCRIPT RAN")));
     EXPECT_EQ(TextCompare::FindMissingWord(TextCompare::Words(source.text), epub.ChapterText(), kMaxWordGap),
               QString());
 }

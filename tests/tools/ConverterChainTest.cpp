@@ -48,6 +48,15 @@ QString RunChain(const char *file, const QTemporaryDir &workspace)
     return extract.exitCode == 0 && render.exitCode == 0 && split.exitCode == 0 ? oebps : QString();
 }
 
+// The text of page `number` of pdftohtml's page file, tags and all.
+QString PageText(const QString &pages, const QString &number)
+{
+    const qsizetype start = pages.indexOf(QStringLiteral("<a name=%1></a>").arg(number));
+    if (start < 0)
+        return {};
+    return pages.mid(start, pages.indexOf(QStringLiteral("<hr"), start) - start);
+}
+
 } // namespace
 
 TEST_P(ConverterChain, GivesTheHeadPageOutlineAndCoverTheLaterStepsRead)
@@ -69,10 +78,14 @@ TEST_P(ConverterChain, GivesTheHeadPageOutlineAndCoverTheLaterStepsRead)
     } else {
         ASSERT_GE(outlineAt, 0);
     }
+    // Each entry leads to the page its heading is printed on.
     QStringList labels;
-    const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#\\d+\">([^<]*)</a>"), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = link.globalMatch(pages, qMax(outlineAt, qsizetype(0))); outlineAt >= 0 && it.hasNext();)
-        labels.append(it.next().captured(1));
+    const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#(\\d+)\">([^<]*)</a>"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = link.globalMatch(pages, qMax(outlineAt, qsizetype(0))); outlineAt >= 0 && it.hasNext();) {
+        const QRegularExpressionMatch entry = it.next();
+        labels.append(entry.captured(2));
+        EXPECT_THAT(PageText(pages, entry.captured(1)).toStdString(), HasSubstr(entry.captured(2).toStdString()));
+    }
     EXPECT_EQ(labels, book.outline);
 
     if (book.cover) {
@@ -108,4 +121,18 @@ TEST(ConverterChainLayout, LetterSpacedWordsStayWhole)
     const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
     const QRegularExpression spacedWords(QStringLiteral("Widely(&#160;| )spaced(&#160;| )letters"));
     EXPECT_TRUE(spacedWords.match(pages).hasMatch());
+}
+
+// Links between the parts of a book are still links in the printed pages, to
+// the page their target is on.
+TEST(ConverterChainLayout, LinksInsideTheBookSurvive)
+{
+    QTemporaryDir workspace;
+    const QString oebps = RunChain("kf8.azw", workspace);
+    ASSERT_FALSE(oebps.isEmpty());
+    const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
+    const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#(\\d+)\">the library</a>"));
+    const QRegularExpressionMatch match = link.match(pages);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_THAT(PageText(pages, match.captured(1)).toStdString(), HasSubstr("The Library"));
 }

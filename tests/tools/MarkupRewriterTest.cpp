@@ -88,7 +88,7 @@ TEST(MarkupRewriter, RewritesLinksIdsAndDropsWhatWouldLoadFromOutside)
         {"<svg><image xlink:href=\"http://x/a.png\"/></svg>", "<svg></svg>"},
         // XHTML empty elements are closed for an HTML parser; void ones stay.
         {"<a id=\"n2\"/>text<br/>", "<a id=\"n2\"></a>text<br/>"},
-        {"<mbp:pagebreak/>", "<div style=\"page-break-before: always\"></div>"},
+        {"<p>a</p><mbp:pagebreak/><p>b</p>", "<p>a</p><p>b</p>"},
         // What an HTML parser reads as a comment or an unfinished tag hides nothing.
         {"<!--><img src=\"http://x/a.png\">-->", "<!-->-->"},
         {"<p>t</p><img src=\"http://x/a.png\"", "<p>t</p>"},

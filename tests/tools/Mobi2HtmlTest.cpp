@@ -33,7 +33,7 @@ struct GoodBook
     const char *language;
     bool cover;
     int images; // besides the cover
-    QStringList outline; // labels of the bookmark styles, in order
+    QStringList outline; // labels of the contents, in order
 };
 
 class Mobi2HtmlGoodBook : public ::testing::TestWithParam<GoodBook>
@@ -75,25 +75,28 @@ TEST_P(Mobi2HtmlGoodBook, WritesThePageWithItsFactsImagesAndOutline)
     // The cover comes first, alone on its page.
     const QString body = page.section(QStringLiteral("<body>"), 1);
     if (book.cover) {
-        const QRegularExpression coverBlock(QStringLiteral("^\\s*<div id=\"quillfold-cover\"><img src=\"([^\"]+)\" alt=\"\"/></div>"));
+        const QRegularExpression coverBlock(QStringLiteral("^\\s*(<nav [\\s\\S]*?</nav>\\s*)?<div id=\"quillfold-cover\"><img src=\"([^\"]+)\" alt=\"\"/></div>"));
         const QRegularExpressionMatch match = coverBlock.match(body);
         ASSERT_TRUE(match.hasMatch()) << body.left(200).toStdString();
-        EXPECT_EQ(match.captured(1), sources.first());
-        EXPECT_THAT(head.toStdString(), HasSubstr("page-break-after: always"));
+        EXPECT_EQ(match.captured(2), sources.first());
+        EXPECT_THAT(head.toStdString(), HasSubstr("#quillfold-cover { break-after: page !important;"));
     } else {
         EXPECT_THAT(body.toStdString(), Not(HasSubstr("quillfold-cover")));
     }
 
-    // The table of contents as bookmark styles; headings outside it get none.
+    // The table of contents as hidden links at the start of the body, each
+    // to an element of the page.
     QStringList labels;
-    const QRegularExpression rule(QStringLiteral("\\[id=\"([^\"]+)\"\\] \\{ bookmark-level: \\d+; bookmark-label: \"([^\"]*)\"; \\}"));
-    for (auto it = rule.globalMatch(head); it.hasNext();) {
+    const QRegularExpression entry(QStringLiteral("<a href=\"#([^\"]+)\" data-level=\"\\d+\">([^<]*)</a>"));
+    const QString contents = body.section(QStringLiteral("</nav>"), 0, 0);
+    for (auto it = entry.globalMatch(contents); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         labels.append(match.captured(2));
         EXPECT_TRUE(AttributeValues(body, QStringLiteral("id")).contains(match.captured(1))) << match.captured(1).toStdString();
     }
     EXPECT_EQ(labels, book.outline);
-    EXPECT_EQ(head.contains(QStringLiteral("h1, h2, h3, h4, h5, h6 { bookmark-level: none; }")), !book.outline.isEmpty());
+    EXPECT_EQ(body.trimmed().startsWith(QStringLiteral("<nav id=\"quillfold-contents\" style=\"display:none\">")),
+              !book.outline.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

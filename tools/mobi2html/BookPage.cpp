@@ -3,6 +3,7 @@
 #include "LocalReferences.h"
 #include "MarkupRewriter.h"
 #include "Outline.h"
+#include "TreeWriter.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -164,6 +165,9 @@ QString BookPage::CreatedDate(const QString &date)
 QString BookPage::Head() const
 {
     QString head = QStringLiteral("<head>\n<meta charset=\"utf-8\"/>\n");
+    // The renderer itself has no network; this keeps the page from even asking.
+    head += QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                           "img-src file: data:; style-src file: 'unsafe-inline'; font-src file: data:\"/>\n");
     head += QStringLiteral("<title>") + EscapeText(facts.title) + QStringLiteral("</title>\n");
     if (!facts.authors.isEmpty())
         head += QStringLiteral("<meta name=\"author\" content=\"") + EscapeText(facts.authors.join(QStringLiteral(" & ")))
@@ -176,29 +180,54 @@ QString BookPage::Head() const
     // The pages are read back line by line across the page: boxes set side by
     // side (floats, columns, positioned boxes) would mix their lines, so every
     // box keeps its place in the reading order; letters set apart would be read
-    // as words of one letter each; and a subscript or superscript stays on the
-    // line of its word rather than being read as a line of its own. Each part
-    // of the book starts a new page, as it does on a Kindle, so that an entry
-    // of the table of contents leads to the page its part begins on.
-    head += StyleElement(QStringLiteral("* { float: none !important; position: static !important;"
-                                        " columns: auto !important; letter-spacing: normal !important; }\n"
-                                        "sub, sup { vertical-align: baseline !important; }\n"
-                                        "body > div + div { page-break-before: always; }"));
+    // as words of one letter each, and kerned or ligated letters as broken
+    // words; a subscript or superscript stays on the line of its word rather
+    // than being read as a line of its own. Nothing may leave the page's
+    // width, and no picture may be taller than a page, or it would be printed
+    // in pieces. Once the chapters reflow the book's own page breaks mean
+    // nothing, so the only ones left are where a part or a top-level chapter
+    // starts.
+    head += StyleElement(QStringLiteral(
+        "@page { size: A4; margin: 2cm; }\n"
+        "html { font-kerning: none; font-variant-ligatures: no-common-ligatures; overflow-wrap: break-word; }\n"
+        "* { float: none !important; position: static !important; columns: auto !important;"
+        " letter-spacing: normal !important; break-before: auto !important; break-after: auto !important;"
+        " page-break-before: auto !important; page-break-after: auto !important; }\n"
+        "sub, sup { vertical-align: baseline !important; }\n"
+        "pre, code { white-space: pre-wrap !important; }\n"
+        "img, svg, video { max-width: 100% !important; max-height: 25cm !important; object-fit: contain;"
+        " break-inside: avoid; }\n"
+        "body > div + div, div.quillfold-chapter { break-before: page !important; }"));
     if (cover)
-        head += StyleElement(QStringLiteral("#%1 { page-break-after: always; text-align: center; margin: 0; padding: 0; }\n"
+        head += StyleElement(QStringLiteral("#%1 { break-after: page !important; text-align: center; margin: 0; padding: 0; }\n"
                                             "#%1 img { max-width: 100%; max-height: 24cm; }")
                                  .arg(coverId));
     return head;
 }
 
-QString BookPage::OutlineStyle(QString &body) const
+std::vector<QString> BookPage::RewrittenParts() const
+{
+    std::vector<QString> markup;
+    markup.reserve(parts.size());
+    for (const Part &part : parts) {
+        const MarkupRewriter rewriter(idRenames.value(part.name),
+                                      [this, &part](const QString &href) { return ResolveLink(href, part); });
+        markup.push_back(rewriter.Rewrite(part.bodyTag) + u'\n' + rewriter.Rewrite(part.body) + QStringLiteral("\n</div>"));
+    }
+    return markup;
+}
+
+QList<BookPage::ContentsEntry> BookPage::ResolveContents(std::vector<QString> &markup) const
 {
     const QList<Outline::Entry> entries = Outline::FromNcx(ncx);
     if (entries.isEmpty() || parts.empty())
         return {};
-    const QStringList pageIds = MarkupRewriter::Ids(body);
-    const QSet<QString> ids(pageIds.cbegin(), pageIds.cend());
-    QString css = QStringLiteral("h1, h2, h3, h4, h5, h6 { bookmark-level: none; }\n");
+    QSet<QString> ids;
+    for (const QString &text : markup) {
+        for (const QString &id : MarkupRewriter::Ids(text))
+            ids.insert(id);
+    }
+    QList<ContentsEntry> contents;
     QSet<QString> claimed;
     int markers = 0;
     for (const Outline::Entry &entry : entries) {
@@ -216,45 +245,59 @@ QString BookPage::OutlineStyle(QString &body) const
         }
         if (claimed.contains(id)) {
             // Two entries at one place: the second gets an element of its own.
-            const qsizetype at = body.indexOf(QStringLiteral(" id=\"") + id + u'"');
-            const qsizetype tagStart = at < 0 ? -1 : body.lastIndexOf(u'<', at);
-            if (tagStart < 0)
-                continue;
             const QString marker = QStringLiteral("quillfold-toc-%1").arg(++markers);
-            body.insert(tagStart, QStringLiteral("<span id=\"") + marker + QStringLiteral("\"></span>"));
+            const QString attribute = QStringLiteral(" id=\"") + LocalReferences::EscapeAttribute(id) + u'"';
+            bool placed = false;
+            for (QString &text : markup) {
+                const qsizetype at = text.indexOf(attribute);
+                const qsizetype tagStart = at < 0 ? -1 : text.lastIndexOf(u'<', at);
+                if (tagStart < 0)
+                    continue;
+                text.insert(tagStart, QStringLiteral("<span id=\"") + marker + QStringLiteral("\"></span>"));
+                placed = true;
+                break;
+            }
+            if (!placed)
+                continue;
             id = marker;
         }
         claimed.insert(id);
-        css += QStringLiteral("[id=%1] { bookmark-level: %2;").arg(Outline::CssString(id)).arg(entry.level);
-        if (!entry.label.isEmpty())
-            css += QStringLiteral(" bookmark-label: ") + Outline::CssString(entry.label) + u';';
-        css += QStringLiteral(" }\n");
+        contents.append({entry.level, id, entry.label});
     }
-    return StyleElement(css);
+    return contents;
 }
 
-QString BookPage::Body() const
+QString BookPage::Contents(const QList<ContentsEntry> &entries)
 {
-    QString body;
-    if (cover)
-        body += QStringLiteral("<div id=\"%1\"><img src=\"%2\" alt=\"\"/></div>\n")
-                    .arg(coverId, LocalReferences::EscapeAttribute(*cover));
-    for (const Part &part : parts) {
-        const MarkupRewriter rewriter(idRenames.value(part.name),
-                                      [this, &part](const QString &href) { return ResolveLink(href, part); });
-        body += rewriter.Rewrite(part.bodyTag) + u'\n' + rewriter.Rewrite(part.body) + QStringLiteral("\n</div>\n");
+    if (entries.isEmpty())
+        return {};
+    QString nav = QStringLiteral("<nav id=\"quillfold-contents\" style=\"display:none\">\n");
+    for (const ContentsEntry &entry : entries) {
+        nav += QStringLiteral("<a href=\"#%1\" data-level=\"%2\">%3</a>\n")
+                   .arg(LocalReferences::EscapeAttribute(entry.id), QString::number(entry.level), EscapeText(entry.label));
     }
-    return body;
+    return nav + QStringLiteral("</nav>\n");
 }
 
 QString BookPage::Html() const
 {
-    QString body = Body();
-    const QString outline = OutlineStyle(body);
+    std::vector<QString> markup = RewrittenParts();
+    const QList<ContentsEntry> contents = ResolveContents(markup);
+    QSet<QString> chapterStarts;
+    for (const ContentsEntry &entry : contents) {
+        if (entry.level == 1)
+            chapterStarts.insert(entry.id);
+    }
+    const TreeWriter writer(chapterStarts);
+
     QString html = QStringLiteral("<!DOCTYPE html>\n<html");
     if (!facts.language.isEmpty())
         html += QStringLiteral(" lang=\"") + LocalReferences::EscapeAttribute(facts.language) + u'"';
-    html += QStringLiteral(">\n") + Head() + outline + QStringLiteral("</head>\n<body>\n") + body
-        + QStringLiteral("</body>\n</html>\n");
-    return html;
+    html += QStringLiteral(">\n") + Head() + QStringLiteral("</head>\n<body>\n") + Contents(contents);
+    if (cover)
+        html += QStringLiteral("<div id=\"%1\"><img src=\"%2\" alt=\"\"/></div>\n")
+                    .arg(coverId, LocalReferences::EscapeAttribute(*cover));
+    for (const QString &part : markup)
+        html += writer.Write(part) + u'\n';
+    return html + QStringLiteral("</body>\n</html>\n");
 }

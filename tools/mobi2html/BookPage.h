@@ -10,9 +10,11 @@
 #include <vector>
 
 // The whole book as the one HTML page the renderer reads: the book's facts in
-// the head for the PDF's metadata, the cover on a page of its own, the parts
-// joined in reading order with their style sheets, and the table of contents
-// as bookmark styles for the PDF outline.
+// the head for the PDF's metadata, the table of contents as a hidden list of
+// links at the start of the body (the outline writer reads it, and the links
+// make the renderer record where each entry's target lands), the cover on a
+// page of its own, and the parts joined in reading order with their style
+// sheets, each part and each top-level chapter starting a new page.
 class BookPage
 {
 public:
@@ -45,12 +47,21 @@ private:
         QString body;
     };
 
+    // One entry of the contents as the page carries it.
+    struct ContentsEntry
+    {
+        int level = 1;
+        QString id;
+        QString label;
+    };
+
     void TakeApart(const MobiBook::File &file);
     void RenameClashingIds();
     QString ResolveLink(const QString &href, const Part &current) const;
+    std::vector<QString> RewrittenParts() const;
+    QList<ContentsEntry> ResolveContents(std::vector<QString> &markup) const;
     QString Head() const;
-    QString OutlineStyle(QString &body) const;
-    QString Body() const;
+    static QString Contents(const QList<ContentsEntry> &entries);
 
     Facts facts;
     QByteArray ncx;

@@ -253,7 +253,7 @@ QString MarkupRewriter::Rewrite(QStringView markup) const
                 const qsizetype endClose = end < 0 ? -1 : markup.indexOf(u'>', end);
                 done = endClose < 0 ? markup.size() : endClose + 1;
             } else if (element == u"mbp:pagebreak") {
-                out += QStringLiteral("<div style=\"page-break-before: always\"></div>");
+                // Page breaks of a Kindle book mean nothing once the chapters reflow.
             } else if (RewriteTag(tag)) {
                 const bool closeNow = tag.selfClosing && !VoidElements().contains(element);
                 if (closeNow)

@@ -12,7 +12,7 @@
 // parts turned into links inside the page, everything that would make the
 // renderer load something from outside the book dropped, XHTML empty
 // elements written so an HTML parser closes them, and Kindle page breaks
-// turned into CSS ones. The markup is read tag by tag, without building a tree.
+// dropped. The markup is read tag by tag, without building a tree.
 class MarkupRewriter
 {
 public:

@@ -37,20 +37,3 @@ QList<Outline::Entry> Outline::FromNcx(const QByteArray &ncx)
     }
     return usable;
 }
-
-QString Outline::CssString(const QString &text)
-{
-    QString literal = QStringLiteral("\"");
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            literal += u'\\' + QString(c);
-        else if (c == u'\n' || c == u'\r' || c == u'\f')
-            literal += QStringLiteral("\\a ");
-        else if (c == u'<')
-            // Keeps "</style>" out of the style element.
-            literal += QStringLiteral("\\3c ");
-        else
-            literal += c;
-    }
-    return literal + u'"';
-}

@@ -18,6 +18,4 @@ public:
 
     // The entries of an NCX document; none when it is empty or unreadable.
     static QList<Entry> FromNcx(const QByteArray &ncx);
-    // A CSS string literal holding the text.
-    static QString CssString(const QString &text);
 };

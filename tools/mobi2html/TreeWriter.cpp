@@ -1,0 +1,449 @@
+#include "TreeWriter.h"
+
+#include "LocalReferences.h"
+
+#include <gumbo.h>
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
+namespace {
+
+using Node = GumboNode;
+
+bool IsOneOf(GumboTag tag, std::initializer_list<GumboTag> tags)
+{
+    for (const GumboTag t : tags) {
+        if (t == tag)
+            return true;
+    }
+    return false;
+}
+
+// Elements that lay out as blocks in every browser's default style sheet.
+bool IsBlock(GumboTag tag)
+{
+    return IsOneOf(tag, {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE,
+                         GUMBO_TAG_CENTER, GUMBO_TAG_DD, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV,
+                         GUMBO_TAG_DL, GUMBO_TAG_DT, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,
+                         GUMBO_TAG_FOOTER, GUMBO_TAG_FORM, GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4,
+                         GUMBO_TAG_H5, GUMBO_TAG_H6, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_HR,
+                         GUMBO_TAG_LI, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_NAV, GUMBO_TAG_OL, GUMBO_TAG_P,
+                         GUMBO_TAG_PRE, GUMBO_TAG_SECTION, GUMBO_TAG_TABLE, GUMBO_TAG_UL, GUMBO_TAG_LISTING,
+                         GUMBO_TAG_XMP});
+}
+
+// Text-level elements: a block inside one of them is what makes a renderer
+// lay out the rest of the book as one inline box.
+bool IsInline(GumboTag tag)
+{
+    return IsOneOf(tag, {GUMBO_TAG_A, GUMBO_TAG_ABBR, GUMBO_TAG_ACRONYM, GUMBO_TAG_B, GUMBO_TAG_BDI,
+                         GUMBO_TAG_BDO, GUMBO_TAG_BIG, GUMBO_TAG_CITE, GUMBO_TAG_CODE, GUMBO_TAG_DATA,
+                         GUMBO_TAG_DFN, GUMBO_TAG_EM, GUMBO_TAG_FONT, GUMBO_TAG_I, GUMBO_TAG_KBD, GUMBO_TAG_LABEL,
+                         GUMBO_TAG_MARK, GUMBO_TAG_NOBR, GUMBO_TAG_Q, GUMBO_TAG_RP, GUMBO_TAG_RT, GUMBO_TAG_RUBY,
+                         GUMBO_TAG_S, GUMBO_TAG_SAMP, GUMBO_TAG_SMALL, GUMBO_TAG_SPAN, GUMBO_TAG_STRIKE,
+                         GUMBO_TAG_STRONG, GUMBO_TAG_SUB, GUMBO_TAG_SUP, GUMBO_TAG_TIME, GUMBO_TAG_TT,
+                         GUMBO_TAG_U, GUMBO_TAG_VAR, GUMBO_TAG_UNKNOWN});
+}
+
+// Elements a chapter break may stand in: anything else is left for its parent.
+bool HoldsBlocks(const Node *node)
+{
+    if (node->type != GUMBO_NODE_ELEMENT)
+        return false;
+    return node->parent == nullptr || node->parent->type == GUMBO_NODE_DOCUMENT
+        || IsOneOf(node->v.element.tag, {GUMBO_TAG_HTML, GUMBO_TAG_BODY, GUMBO_TAG_DIV, GUMBO_TAG_SECTION,
+                                         GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
+                                         GUMBO_TAG_MAIN, GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER, GUMBO_TAG_NAV,
+                                         GUMBO_TAG_FIGURE, GUMBO_TAG_LI, GUMBO_TAG_DD});
+}
+
+// Elements that never reach the page, with everything in them: what runs or
+// reacts, what loads another document, and head matter that has no place in
+// a part's body.
+bool IsDropped(GumboTag tag)
+{
+    return IsOneOf(tag, {GUMBO_TAG_SCRIPT, GUMBO_TAG_NOSCRIPT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_IFRAME,
+                         GUMBO_TAG_FRAME, GUMBO_TAG_FRAMESET, GUMBO_TAG_NOFRAMES, GUMBO_TAG_NOEMBED,
+                         GUMBO_TAG_OBJECT, GUMBO_TAG_EMBED, GUMBO_TAG_APPLET, GUMBO_TAG_PARAM, GUMBO_TAG_TITLE,
+                         GUMBO_TAG_BASE, GUMBO_TAG_LINK, GUMBO_TAG_META, GUMBO_TAG_HEAD, GUMBO_TAG_INPUT,
+                         GUMBO_TAG_BUTTON, GUMBO_TAG_SELECT, GUMBO_TAG_AUDIO, GUMBO_TAG_VIDEO});
+}
+
+bool IsVoid(GumboTag tag)
+{
+    return IsOneOf(tag, {GUMBO_TAG_AREA, GUMBO_TAG_BR, GUMBO_TAG_COL, GUMBO_TAG_HR, GUMBO_TAG_IMG,
+                         GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK, GUMBO_TAG_WBR, GUMBO_TAG_KEYGEN, GUMBO_TAG_IMAGE});
+}
+
+// Elements whose content the parser kept as plain text; on the page it is text.
+bool IsPlainText(GumboTag tag)
+{
+    return IsOneOf(tag, {GUMBO_TAG_TEXTAREA, GUMBO_TAG_XMP, GUMBO_TAG_PLAINTEXT, GUMBO_TAG_LISTING});
+}
+
+bool IsNameCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
+        || c == u'_' || c == u':' || c == u'.';
+}
+
+bool IsName(const QString &name)
+{
+    if (name.isEmpty() || !name.front().isLetter())
+        return false;
+    for (const QChar c : name) {
+        if (!IsNameCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+QString Utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString Utf8(GumboStringPiece piece)
+{
+    return QString::fromUtf8(piece.data, qsizetype(piece.length));
+}
+
+// The element's name as the book wrote it for elements the parser has no name for.
+QString ElementName(const Node *node)
+{
+    const GumboElement &element = node->v.element;
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+        GumboStringPiece original = element.original_tag;
+        gumbo_tag_from_original_text(&original);
+        if (const char *adjusted = gumbo_normalize_svg_tagname(&original))
+            return Utf8(adjusted);
+        return Utf8(original).toLower();
+    }
+    if (element.tag != GUMBO_TAG_UNKNOWN)
+        return Utf8(gumbo_normalized_tagname(element.tag));
+    GumboStringPiece original = element.original_tag;
+    gumbo_tag_from_original_text(&original);
+    return Utf8(original).toLower();
+}
+
+void AppendEscaped(QString &out, QStringView text, bool attribute)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QStringLiteral("&amp;"); break;
+        case u'<': out += QStringLiteral("&lt;"); break;
+        case u'>': out += QStringLiteral("&gt;"); break;
+        case u'"':
+            if (attribute) {
+                out += QStringLiteral("&quot;");
+                break;
+            }
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+// Links may lead inside the page, to the web or to a mail address; any other
+// scheme ("javascript:" above all) is no link of a book.
+bool IsKeptLink(const QString &href)
+{
+    const QString value = href.trimmed();
+    if (value.startsWith(u'#'))
+        return true;
+    for (const char *scheme : {"http:", "https:", "mailto:"}) {
+        if (value.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// Whether an attribute may stay, as the renderer would read it; a style is
+// kept without what it would load from outside the book.
+bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
+{
+    if (name == u"href" || name == u"xlink:href") {
+        if (html && tag != GUMBO_TAG_A && tag != GUMBO_TAG_AREA)
+            return false;
+        return html ? IsKeptLink(value) : LocalReferences::IsLocal(value);
+    }
+    if (name == u"action" || name == u"formaction" || name == u"srcset")
+        return false;
+    static const QSet<QString> loading{QStringLiteral("src"),        QStringLiteral("data"),
+                                       QStringLiteral("poster"),     QStringLiteral("background"),
+                                       QStringLiteral("longdesc"),   QStringLiteral("lowsrc"),
+                                       QStringLiteral("dynsrc"),     QStringLiteral("codebase"),
+                                       QStringLiteral("archive"),    QStringLiteral("manifest")};
+    if (loading.contains(name))
+        return LocalReferences::IsLocal(value);
+    if (name == u"style")
+        value = LocalReferences::StripRemote(value);
+    return true;
+}
+
+const Node *Child(const Node *node, unsigned int index)
+{
+    return static_cast<const Node *>(node->v.element.children.data[index]);
+}
+
+bool IsElement(const Node *node)
+{
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+QString IdOf(const Node *node)
+{
+    if (!IsElement(node))
+        return {};
+    const GumboAttribute *id = gumbo_get_attribute(&node->v.element.attributes, "id");
+    return id ? Utf8(id->value) : QString();
+}
+
+} // namespace
+
+// One writing of one tree: the output and what the walk has learnt about the nodes.
+class TreeWriter::Writer
+{
+public:
+    Writer(const QSet<QString> &chapterStarts, qsizetype sizeHint)
+        : chapterStarts(chapterStarts)
+    {
+        out.reserve(sizeHint + sizeHint / 8);
+    }
+
+    QString Take(const Node *root)
+    {
+        FindChapterBreaks(root);
+        WriteChildren(root, 0);
+        return std::move(out);
+    }
+
+private:
+    // Each chapter start gets its break before the outermost element it is the
+    // first thing of, unless the part starts with it (a part starts a page anyway).
+    void FindChapterBreaks(const Node *root)
+    {
+        if (chapterStarts.isEmpty())
+            return;
+        QSet<QString> seen;
+        std::vector<const Node *> stack{root};
+        while (!stack.empty()) {
+            const Node *node = stack.back();
+            stack.pop_back();
+            if (!IsElement(node))
+                continue;
+            const QString id = IdOf(node);
+            if (!id.isEmpty() && chapterStarts.contains(id) && !seen.contains(id)) {
+                seen.insert(id);
+                const Node *at = BreakPlace(node, root);
+                if (at)
+                    breakBefore.insert(at);
+            }
+            const GumboVector &children = node->v.element.children;
+            for (unsigned int i = children.length; i > 0; --i)
+                stack.push_back(Child(node, i - 1));
+        }
+    }
+
+    const Node *BreakPlace(const Node *node, const Node *root) const
+    {
+        const Node *at = node;
+        while (at->parent && at->parent != root && !HoldsBlocks(at->parent))
+            at = at->parent;
+        for (const Node *n = at; n != root && n->parent; n = n->parent) {
+            if (!NothingBefore(n))
+                return at;
+        }
+        return nullptr;
+    }
+
+    // True when no sibling before the node shows anything.
+    static bool NothingBefore(const Node *node)
+    {
+        const GumboVector &siblings = node->parent->v.element.children;
+        for (unsigned int i = node->index_within_parent; i > 0; --i) {
+            if (Shows(static_cast<const Node *>(siblings.data[i - 1])))
+                return false;
+        }
+        return true;
+    }
+
+    static bool Shows(const Node *node)
+    {
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA)
+            return true;
+        if (!IsElement(node))
+            return false;
+        const GumboTag tag = node->v.element.tag;
+        if (IsOneOf(tag, {GUMBO_TAG_IMG, GUMBO_TAG_SVG, GUMBO_TAG_HR, GUMBO_TAG_TABLE}))
+            return true;
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i) {
+            if (Shows(Child(node, i)))
+                return true;
+        }
+        return false;
+    }
+
+    bool HasBlock(const Node *node)
+    {
+        if (!IsElement(node))
+            return false;
+        if (IsBlock(node->v.element.tag))
+            return true;
+        const auto known = hasBlock.constFind(node);
+        if (known != hasBlock.cend())
+            return *known;
+        bool found = false;
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length && !found; ++i)
+            found = HasBlock(Child(node, i));
+        hasBlock.insert(node, found);
+        return found;
+    }
+
+    void WriteChildren(const Node *node, unsigned int from)
+    {
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = from; i < children.length; ++i)
+            WriteNode(Child(node, i));
+    }
+
+    void WriteNode(const Node *node)
+    {
+        switch (node->type) {
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE:
+        case GUMBO_NODE_CDATA:
+            AppendEscaped(out, Utf8(node->v.text.text), false);
+            break;
+        case GUMBO_NODE_ELEMENT:
+            WriteElement(node);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void WriteElement(const Node *node)
+    {
+        if (breakBefore.contains(node))
+            out += ChapterBreak();
+        const GumboElement &element = node->v.element;
+        if (IsDropped(element.tag))
+            return;
+        const QString name = ElementName(node);
+        // A formatting element the parser opened again in a later block was
+        // left open by the book: it ends with its own block.
+        if (!IsName(name) || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
+            WriteChildren(node, 0);
+            return;
+        }
+        if (IsPlainText(element.tag)) {
+            out += QStringLiteral("<pre>");
+            WriteChildren(node, 0);
+            out += QStringLiteral("</pre>");
+            return;
+        }
+        if (element.tag_namespace == GUMBO_NAMESPACE_HTML && IsInline(element.tag) && HasBlock(node)) {
+            WriteSplitInline(node, name);
+            return;
+        }
+        WriteStartTag(node, name);
+        if (element.tag_namespace == GUMBO_NAMESPACE_HTML && IsVoid(element.tag))
+            return;
+        if (element.tag == GUMBO_TAG_STYLE)
+            WriteStyleText(node);
+        else
+            WriteChildren(node, 0);
+        out += QStringLiteral("</") + name + u'>';
+    }
+
+    // The inline element keeps the text before its first block; the blocks
+    // and all after them are written outside it.
+    void WriteSplitInline(const Node *node, const QString &name)
+    {
+        const GumboVector &children = node->v.element.children;
+        unsigned int firstBlock = 0;
+        while (firstBlock < children.length && !HasBlock(Child(node, firstBlock)))
+            ++firstBlock;
+        WriteStartTag(node, name);
+        for (unsigned int i = 0; i < firstBlock; ++i)
+            WriteNode(Child(node, i));
+        out += QStringLiteral("</") + name + u'>';
+        WriteChildren(node, firstBlock);
+    }
+
+    void WriteStyleText(const Node *node)
+    {
+        QString css;
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i) {
+            const Node *child = Child(node, i);
+            if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
+                css += Utf8(child->v.text.text);
+        }
+        // Inside a style element only "</style" ends it: that one is escaped
+        // as CSS reads it the same.
+        css.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+        out += css;
+    }
+
+    void WriteStartTag(const Node *node, const QString &name)
+    {
+        const GumboElement &element = node->v.element;
+        const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+        // A copy the parser made of a misnested element must not repeat its id.
+        const bool clone = node->parse_flags & GUMBO_INSERTION_ADOPTION_AGENCY_CLONED;
+        out += u'<' + name;
+        for (unsigned int i = 0; i < element.attributes.length; ++i) {
+            const auto *attribute = static_cast<const GumboAttribute *>(element.attributes.data[i]);
+            const QString attributeName = html ? Utf8(attribute->name) : Utf8(attribute->original_name);
+            const QString lower = attributeName.toLower();
+            if (!IsName(attributeName) || lower.startsWith(QStringLiteral("on")) || (clone && lower == u"id"))
+                continue;
+            QString value = Utf8(attribute->value);
+            if (!KeepAttribute(lower, value, element.tag, html))
+                continue;
+            out += u' ' + attributeName + QStringLiteral("=\"");
+            AppendEscaped(out, value, true);
+            out += u'"';
+        }
+        out += u'>';
+    }
+
+    const QSet<QString> &chapterStarts;
+    QSet<const Node *> breakBefore;
+    QHash<const Node *, bool> hasBlock;
+    QString out;
+};
+
+TreeWriter::TreeWriter(QSet<QString> chapterStarts)
+    : chapterStarts(std::move(chapterStarts))
+{
+}
+
+QString TreeWriter::ChapterBreak()
+{
+    return QStringLiteral("<div class=\"quillfold-chapter\"></div>");
+}
+
+QString TreeWriter::Write(const QString &markup) const
+{
+    const QByteArray bytes = markup.toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_BODY;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    // Error records cost time and memory on books full of sloppy markup.
+    options.max_errors = 0;
+    GumboOutput *output = gumbo_parse_with_options(&options, bytes.constData(), std::size_t(bytes.size()));
+    Writer writer(chapterStarts, markup.size());
+    QString written = writer.Take(output->root);
+    gumbo_destroy_output(&options, output);
+    return written;
+}
