@@ -79,13 +79,15 @@ bool RunTool(const QString &folder, const QString &program, const QStringList &a
     return ok;
 }
 
-// The real converter chain: WeasyPrint makes a PDF with title, author and date
-// from an HTML fixture, and pdftohtml writes the head page the pipeline reads.
+// The real converter chain: the renderer makes a PDF with title, author and
+// date from an HTML fixture, and pdftohtml writes the head page the pipeline
+// reads.
 TEST(MetaDataTest, FactsAreReadFromARealConverterHeadPage)
 {
     QTemporaryDir folder;
     QString output;
-    ASSERT_TRUE(RunTool(folder.path(), "weasyprint", {QUILLFOLD_TEST_DATA "/metadata/book.html", "book.pdf"}, &output))
+    ASSERT_TRUE(RunTool(folder.path(), QUILLFOLD_BUILD_DIR "/core/wkhtmltopdf",
+                        {QUILLFOLD_TEST_DATA "/metadata/book.html", "book.pdf"}, &output))
         << output.toStdString();
     ASSERT_TRUE(RunTool(folder.path(), "pdftohtml", {"book.pdf", "Book"}, &output)) << output.toStdString();
 
