@@ -70,13 +70,10 @@ def exth(records):
 
 def record0(text_length, text_records, first_image, last_content, title):
     name = title.encode('utf-8')
-    extended = exth([
-        (100, b'Quillfold Benchmark'),
-        (106, b'2024-01-15T00:00:00+00:00'),
-        (201, struct.pack('>I', 0)),
-        (503, name),
-        (524, b'en'),
-    ])
+    facts = [(100, b'Quillfold Benchmark'), (106, b'2024-01-15T00:00:00+00:00')]
+    if last_content >= first_image:
+        facts.append((201, struct.pack('>I', 0)))  # the first picture is the cover
+    extended = exth(facts + [(503, name), (524, b'en')])
     header_length = 232
     full_name_offset = 16 + header_length + len(extended)
     palmdoc = struct.pack('>HHIHHHH', 1, 0, text_length, text_records, RECORD_SIZE, 0, 0)

@@ -4,6 +4,7 @@
 #include "engine/Utf8.h"
 #include "html/ConversionOptions.h"
 #include "html/PatternSearcher.h"
+#include "html/VisualOrder.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -59,7 +60,11 @@ void HtmlSplitter::Split(const ConversionOptions &conversion)
         pageHeader = headerTemplate;
         writer = std::make_unique<HtmlWriter>(outputFolder, pageHeader, pageFooter, conversion.partSizeLimit);
         for (SearchStep step = searcher.Find(pagePattern); !step.atEnd; step = searcher.Find(pagePattern))
-            WritePage(CleanPage(*this, step.skipped));
+        {
+            CleanedPage page = CleanPage(*this, step.skipped);
+            page.text = VisualOrder::ToLogical(page.text);
+            WritePage(page);
+        }
         writer->FinishPart();
         RetargetPartLinks();
     } catch (const std::exception &failure) {

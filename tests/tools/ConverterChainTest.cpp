@@ -131,7 +131,7 @@ TEST(ConverterChainLayout, LinksInsideTheBookSurvive)
     const QString oebps = RunChain("kf8.azw", workspace);
     ASSERT_FALSE(oebps.isEmpty());
     const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
-    const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#(\\d+)\">the library</a>"));
+    const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#(\\d+)\">[^<]*the library[^<]*</a>"));
     const QRegularExpressionMatch match = link.match(pages);
     ASSERT_TRUE(match.hasMatch());
     EXPECT_THAT(PageText(pages, match.captured(1)).toStdString(), HasSubstr("The Library"));

@@ -29,6 +29,23 @@ QString StyleElement(const QString &css)
     return QStringLiteral("<style>\n") + text + QStringLiteral("\n</style>\n");
 }
 
+// The font features that turn letters into glyphs of their own: kerning,
+// ligatures, the contextual forms of Arabic and the conjuncts and vowel-sign
+// placement of Indic and Thai text. A glyph made by one of them has no letter
+// of its own in the PDF, so the PDF reader drops it or reads another; the
+// printed page is only a step on the way, so its looks can go.
+QString ShapingOff()
+{
+    static const char *const features[] = {
+        "kern", "liga", "clig", "dlig", "hlig", "calt", "ccmp", "locl", "rlig", "init", "medi", "fina", "isol",
+        "med2", "fin2", "fin3", "curs", "mark", "mkmk", "akhn", "rphf", "rkrf", "pref", "blwf", "half", "pstf",
+        "vatu", "cjct", "nukt", "pres", "abvs", "blws", "psts", "haln", "abvm", "blwm"};
+    QStringList settings;
+    for (const char *feature : features)
+        settings.append(QStringLiteral("\"%1\" 0").arg(QLatin1String(feature)));
+    return settings.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 BookPage::BookPage(Facts facts, std::vector<MobiBook::File> files, const std::vector<MobiBook::File> &flows,
@@ -180,8 +197,8 @@ QString BookPage::Head() const
     // The pages are read back line by line across the page: boxes set side by
     // side (floats, columns, positioned boxes) would mix their lines, so every
     // box keeps its place in the reading order; letters set apart would be read
-    // as words of one letter each, and kerned or ligated letters as broken
-    // words; a subscript or superscript stays on the line of its word rather
+    // as words of one letter each, and shaped letters as other words (see
+    // ShapingOff); a subscript or superscript stays on the line of its word rather
     // than being read as a line of its own. Nothing may leave the page's
     // width, and no picture may be taller than a page, or it would be printed
     // in pieces. Once the chapters reflow the book's own page breaks mean
@@ -189,7 +206,8 @@ QString BookPage::Head() const
     // starts.
     head += StyleElement(QStringLiteral(
         "@page { size: A4; margin: 2cm; }\n"
-        "html { font-kerning: none; font-variant-ligatures: no-common-ligatures; overflow-wrap: break-word; }\n"
+        "html { overflow-wrap: break-word; }\n"
+        "* { font-feature-settings: ") + ShapingOff() + QStringLiteral(" !important; }\n"
         "* { float: none !important; position: static !important; columns: auto !important;"
         " letter-spacing: normal !important; break-before: auto !important; break-after: auto !important;"
         " page-break-before: auto !important; page-break-after: auto !important; }\n"
