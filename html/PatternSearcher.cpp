@@ -6,7 +6,7 @@
 // linear in the size of the input however long a page is.
 #include "html/PatternSearcher.h"
 
-#include "html/FindAll.h"
+#include "pattern/FindAll.h"
 #include "html/PlainPattern.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "html/SearchPattern.h"
 
-#include "html/FindAll.h"
-#include "html/PatternCache.h"
+#include "pattern/FindAll.h"
+#include "pattern/PatternCache.h"
 #include "html/PlainPattern.h"
 
 namespace {

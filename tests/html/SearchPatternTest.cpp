@@ -1,4 +1,4 @@
-#include "html/FindAll.h"
+#include "pattern/FindAll.h"
 #include "html/PlainPattern.h"
 #include "html/SearchPattern.h"
 

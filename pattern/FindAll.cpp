@@ -1,7 +1,7 @@
-#include "html/FindAll.h"
+#include "pattern/FindAll.h"
 
-#include "html/AsciiCase.h"
-#include "html/PatternCache.h"
+#include "pattern/AsciiCase.h"
+#include "pattern/PatternCache.h"
 
 #include <QSet>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "html/CompiledPattern.h"
+#include "pattern/CompiledPattern.h"
 
 #include <gtest/gtest.h>
 

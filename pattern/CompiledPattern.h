@@ -1,9 +1,9 @@
 #pragma once
 
-#include "html/MatchContext.h"
-#include "html/PatternError.h"
-#include "html/PatternInstruction.h"
-#include "html/PatternStartSet.h"
+#include "pattern/MatchContext.h"
+#include "pattern/PatternError.h"
+#include "pattern/PatternInstruction.h"
+#include "pattern/PatternStartSet.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "html/CompiledPattern.h"
+#include "pattern/CompiledPattern.h"
 
-#include "html/AsciiCase.h"
-#include "html/PatternCompiler.h"
-#include "html/PatternInterpreter.h"
-#include "html/PatternParser.h"
+#include "pattern/AsciiCase.h"
+#include "pattern/PatternCompiler.h"
+#include "pattern/PatternInterpreter.h"
+#include "pattern/PatternParser.h"
 
 #include <new>
 #include <string>

@@ -21,9 +21,9 @@
 // reading it would fail the same way on any longer text, so a failed run
 // reports the first attempt that did read it (retryFrom); a caller that
 // appends text and searches again starts there and never repeats the rest.
-#include "html/PatternInterpreter.h"
+#include "pattern/PatternInterpreter.h"
 
-#include "html/AsciiCase.h"
+#include "pattern/AsciiCase.h"
 
 #include <new>
 

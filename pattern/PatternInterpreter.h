@@ -1,6 +1,6 @@
 #pragma once
 
-#include "html/CompiledPattern.h"
+#include "pattern/CompiledPattern.h"
 
 // Runs a compiled pattern over a text.
 class PatternInterpreter

@@ -17,7 +17,7 @@
 // shape of every lazy loop in the program's own patterns, becomes one
 // LazyScan: it tries the continuation only where its first character stands,
 // where the plain loop would try and fail at every position.
-#include "html/PatternCompiler.h"
+#include "pattern/PatternCompiler.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "html/PatternInstruction.h"
-#include "html/PatternNode.h"
-#include "html/PatternStartSet.h"
+#include "pattern/PatternInstruction.h"
+#include "pattern/PatternNode.h"
+#include "pattern/PatternStartSet.h"
 
 #include <utility>
 #include <vector>
