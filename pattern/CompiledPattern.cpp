@@ -8,28 +8,20 @@
 #include <new>
 #include <string>
 
-PatternError CompiledPattern::Parse(const QString &pattern, bool caseSensitive)
+PatternError CompiledPattern::Compile(const QString &pattern, bool caseSensitive)
 {
-    instructions.clear();
-    groupCount = 0;
-    slotCount = 0;
-    startSet = {};
-    this->caseSensitive = caseSensitive;
+    program = {};
+    program.caseSensitive = caseSensitive;
     try {
         std::u16string text(reinterpret_cast<const char16_t *>(pattern.utf16()), std::size_t(pattern.size()));
         if (!caseSensitive)
             AsciiCase::FoldInPlace(text);
         const PatternParser::Result parsed = PatternParser::Parse(text);
         lastError = parsed.error;
-        if (lastError == PatternError::None) {
-            PatternCompiler::Program program = PatternCompiler::Compile(*parsed.root, parsed.anchored);
-            instructions = std::move(program.instructions);
-            slotCount = unsigned(program.slotCount);
-            startSet = program.startSet;
-            groupCount = unsigned(parsed.groupCount);
-        }
+        if (lastError == PatternError::None)
+            program = PatternCompiler::Compile(parsed, caseSensitive);
     } catch (const std::bad_alloc &) {
-        instructions.clear();
+        program.instructions.clear();
         lastError = PatternError::NoMemory;
     }
     return lastError;
@@ -42,7 +34,7 @@ bool CompiledPattern::Match(const char16_t *text, MatchContext &context, int *en
 
 bool CompiledPattern::Match(const char16_t *text, int length, MatchContext &context, int *end) const
 {
-    if (!text || lastError != PatternError::None || instructions.empty())
+    if (!text || !IsCompiled())
         return false;
-    return PatternInterpreter::Run(*this, text, length, context, end);
+    return PatternInterpreter::Run(program, text, length, context, end);
 }

@@ -1,46 +1,47 @@
 #include "pattern/FindAll.h"
 
 #include "pattern/AsciiCase.h"
-#include "pattern/PatternCache.h"
 
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
-const CompiledPattern &Compiled(const QString &pattern, bool caseSensitive)
+// The match of the last run, its spans moved from the run's start to the search's.
+PatternMatch MatchAt(const MatchContext &context, int from)
 {
-    thread_local PatternCache<CompiledPattern> byCase[2];
-    return byCase[caseSensitive ? 1 : 0].Get(pattern, [&](CompiledPattern &compiled) {
-        compiled.Parse(pattern, caseSensitive);
-    });
+    PatternMatch match{{from + context.matchStart, from + context.matchEnd}, context.groups};
+    for (MatchSpan &capture : match.captures) {
+        if (capture.start >= 0)
+            capture.start += from;
+        if (capture.end >= 0)
+            capture.end += from;
+    }
+    return match;
 }
 
-// Adds a text to a set; false when it was there already.
-bool InsertNew(QSet<QString> &set, const QString &text)
+// Notes the text of a match; false when an equal text was noted before.
+bool IsNewText(QSet<QString> &seen, const CompiledPattern &pattern, QStringView text, MatchSpan span)
 {
-    const qsizetype before = set.size();
-    set.insert(text);
-    return set.size() > before;
+    const QStringView value = text.mid(span.start, span.Length());
+    const qsizetype before = seen.size();
+    seen.insert(pattern.CaseSensitive() ? value.toString() : AsciiCase::Folded(value));
+    return seen.size() > before;
 }
 
 } // namespace
 
-bool FindAll(const QString &pattern, bool caseSensitive, const QString &text, bool firstOnly,
-             QStringList &texts, QList<int> &positions, QList<int> &lengths)
+QList<PatternMatch> FindAll(const CompiledPattern &pattern, const QString &text, int startAt, FindMode mode,
+                            int *retryFrom)
 {
-    return FindAll(Compiled(pattern, caseSensitive), text, 0, firstOnly, texts, positions, lengths);
-}
-
-bool FindAll(const CompiledPattern &pattern, const QString &text, int startAt, bool firstOnly,
-             QStringList &texts, QList<int> &positions, QList<int> &lengths, int *retryFrom)
-{
-    texts.clear();
+    QList<PatternMatch> found;
     const int length = int(text.size()) - startAt;
     if (retryFrom)
         *retryFrom = std::max(length, 0);
-    if (length <= 0 || startAt < 0 || pattern.lastError != PatternError::None || pattern.instructions.empty())
-        return false;
+    if (length <= 0 || startAt < 0 || !pattern.IsCompiled())
+        return found;
 
     // The engine reads up to a terminating zero, which a QString always has; a
     // zero inside the text ends it for the engine just the same.
@@ -51,25 +52,21 @@ bool FindAll(const CompiledPattern &pattern, const QString &text, int startAt, b
     int from = 0;
     for (;;) {
         if (!pattern.Match(buffer + from, length - from, context)) {
-            if (retryFrom && texts.isEmpty())
+            if (retryFrom && found.isEmpty())
                 *retryFrom = from + context.retryFrom;
             break;
         }
-        const int start = from + context.matchStart;
-        const int end = from + context.matchEnd;
-        const QString value = view.mid(start, end - start).toString();
-        const bool repeated = !firstOnly && !InsertNew(seen, pattern.caseSensitive ? value : AsciiCase::Folded(value));
-        if (!repeated) {
-            texts.append(value);
-            positions.append(start);
-            lengths.append(end - start);
-            if (firstOnly)
-                break;
+        const PatternMatch match = MatchAt(context, from);
+        if (mode == FindMode::FirstOnly) {
+            found.append(match);
+            break;
         }
+        if (IsNewText(seen, pattern, view, match.span))
+            found.append(match);
         // After an empty match the search moves on one character, so it always ends.
-        from = end > start ? end : end + 1;
+        from = match.span.end > match.span.start ? match.span.end : match.span.end + 1;
         if (from >= length)
             break;
     }
-    return true;
+    return found;
 }

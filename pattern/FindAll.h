@@ -1,19 +1,21 @@
 #pragma once
 
 #include "pattern/CompiledPattern.h"
+#include "pattern/PatternMatch.h"
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
-// Finds the first, or every distinct, match of a pattern in a text. texts is cleared;
-// positions (from the start of text) and lengths are appended to. False when the
-// pattern or the text is empty or the pattern does not compile; true otherwise.
-bool FindAll(const QString &pattern, bool caseSensitive, const QString &text, bool firstOnly,
-             QStringList &texts, QList<int> &positions, QList<int> &lengths);
+// Which matches FindAll reports.
+enum class FindMode
+{
+    FirstOnly,     // the first match
+    EveryDistinct, // every match whose text differs from those before it (without regard to case when the pattern ignores it)
+};
 
-// The same with a compiled pattern over the text from startAt on; positions count from
-// startAt. When nothing was found, retryFrom (if given) receives the position from
-// which a search over a longer text must start again.
-bool FindAll(const CompiledPattern &pattern, const QString &text, int startAt, bool firstOnly,
-             QStringList &texts, QList<int> &positions, QList<int> &lengths, int *retryFrom = nullptr);
+// The matches of a compiled pattern in text from startAt on, in order; their spans count
+// from startAt. Nothing when that text is empty or the pattern has not compiled. When
+// nothing was found, retryFrom (if given) receives the position, counted from startAt,
+// from which a search over a longer text must start again.
+QList<PatternMatch> FindAll(const CompiledPattern &pattern, const QString &text, int startAt, FindMode mode,
+                            int *retryFrom = nullptr);

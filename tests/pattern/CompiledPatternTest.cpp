@@ -118,7 +118,7 @@ TEST_P(MatchTable, FindsTheExpectedSpan)
 {
     const MatchCase &row = GetParam();
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern), !row.ignoreCase), PatternError::None)
+    ASSERT_EQ(pattern.Compile(QString::fromStdU16String(row.pattern), !row.ignoreCase), PatternError::None)
         << Describe(row);
     MatchContext context;
     const bool found = pattern.Match(row.text, context);
@@ -173,9 +173,9 @@ TEST_P(ErrorTable, ReportsTheFirstError)
 {
     const ErrorCase &row = GetParam();
     CompiledPattern pattern;
-    const PatternError error = pattern.Parse(QString::fromStdU16String(row.pattern));
+    const PatternError error = pattern.Compile(QString::fromStdU16String(row.pattern));
     EXPECT_EQ(error, row.error) << QString::fromStdU16String(row.pattern).toStdString();
-    EXPECT_EQ(pattern.lastError, row.error);
+    EXPECT_EQ(pattern.LastError(), row.error);
     if (error != PatternError::None) {
         MatchContext context;
         EXPECT_FALSE(pattern.Match(u"aaaa", context));
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ErrorTable, testing::ValuesIn(ErrorCases));
 TEST(CompiledPattern, ReportsCaptureSpansAndLeavesUnsetGroupsNone)
 {
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QStringLiteral("{a+}({x})?{b+}")), PatternError::None);
-    EXPECT_EQ(pattern.groupCount, 3u);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("{a+}({x})?{b+}")), PatternError::None);
+    EXPECT_EQ(pattern.GroupCount(), 3u);
     MatchContext context;
     int end = 0;
     ASSERT_TRUE(pattern.Match(u"caabbbc", context, &end));
@@ -202,12 +202,12 @@ TEST(CompiledPattern, ReportsCaptureSpansAndLeavesUnsetGroupsNone)
     EXPECT_EQ(context.groups[2].end, 6);
 }
 
-TEST(CompiledPattern, ReparsingReplacesTheOldPatternAndAMissingTextFails)
+TEST(CompiledPattern, RecompilingReplacesTheOldPatternAndAMissingTextFails)
 {
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QStringLiteral("{a}{b}")), PatternError::None);
-    ASSERT_EQ(pattern.Parse(QStringLiteral("B"), false), PatternError::None);
-    EXPECT_EQ(pattern.groupCount, 0u);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("{a}{b}")), PatternError::None);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("B"), false), PatternError::None);
+    EXPECT_EQ(pattern.GroupCount(), 0u);
     MatchContext context;
     EXPECT_TRUE(pattern.Match(u"aB", context));
     EXPECT_EQ(context.matchStart, 1);
@@ -219,9 +219,9 @@ TEST(CompiledPattern, GrowsTheStackForLongRuns)
     std::u16string text(200000, u'a');
     text += u"x";
     CompiledPattern greedy;
-    ASSERT_EQ(greedy.Parse(QStringLiteral("a*x")), PatternError::None);
+    ASSERT_EQ(greedy.Compile(QStringLiteral("a*x")), PatternError::None);
     CompiledPattern lazy;
-    ASSERT_EQ(lazy.Parse(QStringLiteral("(.|\n)*?x")), PatternError::None);
+    ASSERT_EQ(lazy.Compile(QStringLiteral("(.|\n)*?x")), PatternError::None);
     MatchContext context;
     for (const CompiledPattern *pattern : {&greedy, &lazy}) {
         ASSERT_TRUE(pattern->Match(text.c_str(), context));
@@ -253,7 +253,7 @@ TEST(CompiledPattern, ReportsWhereASearchOverLongerTextMustRestart)
 {
     for (const RetryCase &row : RetryCases) {
         CompiledPattern pattern;
-        ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern)), PatternError::None);
+        ASSERT_EQ(pattern.Compile(QString::fromStdU16String(row.pattern)), PatternError::None);
         MatchContext context;
         ASSERT_FALSE(pattern.Match(row.text, context));
         EXPECT_EQ(context.retryFrom, row.retryFrom) << QString::fromStdU16String(row.pattern).toStdString();
