@@ -26,6 +26,8 @@ public:
     unsigned int GroupCount() const { return program.groupCount; }
     // False when pattern and text compare with A to Z folded to a to z.
     bool CaseSensitive() const { return program.caseSensitive; }
+    // The program as text, one instruction a line; empty when nothing compiled.
+    QString Dump() const { return program.Dump(); }
 
 private:
     PatternProgram program;

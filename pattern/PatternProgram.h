@@ -18,4 +18,7 @@ struct PatternProgram
     bool caseSensitive = true;
     // The characters a match can begin with.
     PatternStartSet startSet;
+
+    // The instructions as text, one a line, each after its index, as in "2: Char 'a'".
+    QString Dump() const;
 };

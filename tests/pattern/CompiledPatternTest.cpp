@@ -160,6 +160,7 @@ const ErrorCase ErrorCases[] = {
     {u"(a?)*?", PatternError::EmptyLoop},
     {u"(a|)+?", PatternError::EmptyLoop},
     {u"(!a)*", PatternError::EmptyLoop},
+    {u"!a*", PatternError::EmptyLoop}, // the star applies to the look-ahead
     {u"{a}\\0*?", PatternError::EmptyLoop},
     {u"(a*)?", PatternError::None},
     {u"(a*)??", PatternError::None},
