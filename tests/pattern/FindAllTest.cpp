@@ -1,5 +1,7 @@
 #include "pattern/FindAll.h"
 
+#include "MatchText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,23 +16,13 @@ QString Text(std::u16string_view text)
     return QStringView(text).toString();
 }
 
-std::string SpanText(MatchSpan span)
-{
-    if (span.start < 0 && span.end < 0)
-        return "none";
-    return std::to_string(span.start) + "-" + std::to_string(span.end);
-}
-
-// "start-end" per match, with the capture spans in parentheses, as in "0-3(0-2,none)".
+// The matches one after the other, separated by "; ".
 std::string MatchesText(const QList<PatternMatch> &matches)
 {
-    std::string out;
-    for (const PatternMatch &match : matches) {
-        out += (out.empty() ? "" : " ") + SpanText(match.span);
-        for (std::size_t i = 0; i < match.captures.size(); ++i)
-            out += (i ? "," : "(") + SpanText(match.captures[i]) + (i + 1 == match.captures.size() ? ")" : "");
-    }
-    return out;
+    std::string text;
+    for (const PatternMatch &match : matches)
+        text += (text.empty() ? "" : "; ") + MatchText(match.span, match.captures);
+    return text;
 }
 
 struct FindCase
@@ -50,16 +42,16 @@ const FindCase FindCases[] = {
     {u"b", false, u"abcb", 0, First, "1-2"},
     // A text found again is dropped, compared without case when the pattern ignores it.
     {u"b", false, u"abcb", 0, Every, "1-2"},
-    {u"b.", false, u"abcbd", 0, Every, "1-3 3-5"},
-    {u"x.", false, u"xAxaxA", 0, Every, "0-2 2-4"},
+    {u"b.", false, u"abcbd", 0, Every, "1-3; 3-5"},
+    {u"x.", false, u"xAxaxA", 0, Every, "0-2; 2-4"},
     {u"x.", true, u"xAxaxA", 0, Every, "0-2"},
     // Spans, captures included, count from the start position; unset groups stay none.
     {u"b", false, u"abcb", 2, Every, "1-2"},
-    {u"{a+}({x})?{b}", false, u"zaab", 1, First, "0-3(0-2,none,2-3)"},
-    {u"{a}|{b}", false, u"xbab", 0, Every, "1-2(none,1-2) 2-3(2-3,none)"},
+    {u"{a+}({x})?{b}", false, u"zaab", 1, First, "0-3 (0-2,none,2-3)"},
+    {u"{a}|{b}", false, u"xbab", 0, Every, "1-2 (none,1-2); 2-3 (2-3,none)"},
     // The search goes on one character after an empty match, and ends.
     {u"x?", false, u"abc", 0, Every, "0-0"},
-    {u"a?", false, u"bab", 0, Every, "0-0 1-2"},
+    {u"a?", false, u"bab", 0, Every, "0-0; 1-2"},
     // A zero character ends the text for the engine.
     {u"b", false, u"ab\0b"sv, 0, Every, "1-2"},
     {u"b", false, u"ab\0b"sv, 3, Every, "0-1"},
