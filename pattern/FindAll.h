@@ -10,7 +10,8 @@
 enum class FindMode
 {
     FirstOnly,     // the first match
-    EveryDistinct, // every match whose text differs from those before it (without regard to case when the pattern ignores it)
+    EveryDistinct, // every match whose text differs from those before it, without regard
+                   // to case when the pattern ignores it
 };
 
 // The matches of a compiled pattern in text from startAt on, in order; their spans count
