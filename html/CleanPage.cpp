@@ -8,6 +8,7 @@
 #include "html/LineRule.h"
 #include "html/PageText.h"
 #include "html/SearchPattern.h"
+#include "pattern/AsciiCase.h"
 
 #include <QRegularExpression>
 
@@ -132,7 +133,7 @@ QString StripLineBreaks(const QString &page)
 
 bool IsOutlinePage(const QString &page, const QString &outlineMarker)
 {
-    return page.size() >= outlineMarker.size() && ToLower(QStringView(page).first(outlineMarker.size())) == outlineMarker;
+    return page.size() >= outlineMarker.size() && AsciiCase::Folded(QStringView(page).first(outlineMarker.size())) == outlineMarker;
 }
 
 int LeadingAnchorLength(const QString &text)

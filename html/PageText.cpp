@@ -75,16 +75,6 @@ qsizetype FirstDroppedCharacter(QStringView text, qsizetype from)
     return size;
 }
 
-QString ToLower(QStringView text)
-{
-    QString lower = text.toString();
-    for (QChar &c : lower) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return lower;
-}
-
 QString ReplaceAll(const QString &text, const QString &from, const QString &to)
 {
     if (IndexOf(text, from, 0) < 0)

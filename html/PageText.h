@@ -5,8 +5,6 @@
 
 // Text helpers of the page clean-up passes.
 
-// Letters A to Z become a to z; every other character stays.
-QString ToLower(QStringView text);
 // Position of a text at or after from, or -1.
 qsizetype IndexOf(QStringView text, QStringView part, qsizetype from = 0);
 // Position of the first character pages drop (a control character other than

@@ -6,8 +6,8 @@
 // linear in the size of the input however long a page is.
 #include "html/PatternSearcher.h"
 
-#include "html/FindAll.h"
 #include "html/PlainPattern.h"
+#include "pattern/FindAll.h"
 
 #include <algorithm>
 #include <utility>
@@ -41,7 +41,7 @@ void PatternSearcher::UsePattern(const QString &text)
         return;
     patternReady = true;
     patternText = text;
-    pattern.Parse(PlainPattern(text), false);
+    pattern.Compile(PlainPattern(text), false);
     searchFrom = offset;
 }
 
@@ -52,15 +52,13 @@ SearchStep PatternSearcher::Find(const QString &text)
     UsePattern(text);
     for (;;) {
         const int from = std::max(offset, searchFrom);
-        QStringList texts;
-        QList<int> positions;
-        QList<int> lengths;
         int retryFrom = 0;
-        FindAll(pattern, window, from, true, texts, positions, lengths, &retryFrom);
-        if (!texts.isEmpty()) {
-            const int index = from + positions.first();
-            SearchStep step{window.mid(offset, index - offset), texts.first(), false};
-            offset = index + lengths.first();
+        const QList<PatternMatch> found = FindAll(pattern, window, from, FindMode::FirstOnly, &retryFrom);
+        if (!found.isEmpty()) {
+            const int index = from + found.first().span.start;
+            const int length = found.first().span.Length();
+            SearchStep step{window.mid(offset, index - offset), window.mid(index, length), false};
+            offset = index + length;
             searchFrom = offset;
             return step;
         }

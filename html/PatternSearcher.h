@@ -1,6 +1,6 @@
 #pragma once
 
-#include "html/CompiledPattern.h"
+#include "pattern/CompiledPattern.h"
 #include "html/SearchStep.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "html/SearchPattern.h"
 
-#include "html/FindAll.h"
-#include "html/PatternCache.h"
 #include "html/PlainPattern.h"
+#include "pattern/FindAll.h"
+#include "pattern/PatternCache.h"
 
 namespace {
 
@@ -41,15 +41,20 @@ void DropFirst(QString &text, const QString &piece)
         text.remove(at, piece.size());
 }
 
+// A search compiles its pattern only the first time its thread meets it.
+const CompiledPattern &Compiled(const QString &pattern, bool caseSensitive)
+{
+    thread_local PatternCache<CompiledPattern> byCase[2];
+    return byCase[caseSensitive ? 1 : 0].Get(pattern, [&](CompiledPattern &compiled) {
+        compiled.Compile(pattern, caseSensitive);
+    });
+}
+
 // A context's position in the match text, or -1.
 int FindContext(const QString &context, const QString &value)
 {
-    QStringList texts;
-    QList<int> positions;
-    QList<int> lengths;
-    if (!FindAll(context, false, value, true, texts, positions, lengths) || positions.isEmpty())
-        return -1;
-    return positions.first();
+    const QList<PatternMatch> found = FindAll(Compiled(context, false), value, 0, FindMode::FirstOnly);
+    return found.isEmpty() ? -1 : found.first().span.start;
 }
 
 // Each group's value is the text between the first place of its left context and
@@ -95,29 +100,28 @@ const PreparedPattern &Prepared(const QString &pattern)
     });
 }
 
-struct Found
+// The matches in subject from startAt on, without their named groups; index
+// counts from startAt in the searched text, which lacks the LFs when they are dropped.
+QList<MatchResult> Search(const QString &plain, int options, const QString &subject, int startAt, FindMode mode)
 {
-    QStringList texts;
-    QList<int> positions;
-    QList<int> lengths;
-};
-
-Found Search(const QString &plain, int options, const QString &subject, int startAt, bool firstOnly)
-{
-    Found found;
+    QList<MatchResult> results;
     if (startAt < 0 || startAt > subject.size())
-        return found;
-    const bool caseSensitive = !(options & SearchPattern::IgnoreCase);
-    bool searched = false;
-    if (options & SearchPattern::DropLineFeeds) {
-        QString text = subject.mid(startAt);
-        text.remove(QLatin1Char('\n'));
-        searched = FindAll(plain, caseSensitive, text, firstOnly, found.texts, found.positions, found.lengths);
-    } else {
-        searched = FindAll(plain, caseSensitive, subject.mid(startAt), firstOnly, found.texts, found.positions,
-                           found.lengths);
+        return results;
+    QString searched = subject.mid(startAt);
+    if (options & SearchPattern::DropLineFeeds)
+        searched.remove(QLatin1Char('\n'));
+    const CompiledPattern &pattern = Compiled(plain, !(options & SearchPattern::IgnoreCase));
+    const QList<PatternMatch> found = FindAll(pattern, searched, 0, mode);
+    results.reserve(found.size());
+    for (const PatternMatch &match : found) {
+        MatchResult result;
+        result.success = true;
+        result.index = match.span.start;
+        result.length = match.span.Length();
+        result.value = searched.mid(match.span.start, match.span.Length());
+        results.append(result);
     }
-    return searched ? found : Found();
+    return results;
 }
 
 } // namespace
@@ -130,14 +134,11 @@ SearchPattern::SearchPattern(const QString &patternText, int patternOptions)
 MatchResult SearchPattern::Match(const QString &subject, int startAt) const
 {
     const PreparedPattern &prepared = Prepared(text);
-    const Found found = Search(prepared.plain, options, subject, startAt, true);
-    MatchResult result;
-    if (found.texts.isEmpty())
-        return result;
-    result.success = true;
-    result.index = found.positions.first() + startAt;
-    result.length = found.lengths.first();
-    result.value = found.texts.first();
+    const QList<MatchResult> found = Search(prepared.plain, options, subject, startAt, FindMode::FirstOnly);
+    if (found.isEmpty())
+        return MatchResult();
+    MatchResult result = found.first();
+    result.index += startAt;
     result.groups = NamedGroups(prepared.groups, result.value);
     return result;
 }
@@ -150,19 +151,10 @@ MatchResult SearchPattern::Match(const QString &subject, const QString &patternT
 QList<MatchResult> SearchPattern::Matches(const QString &subject) const
 {
     const PreparedPattern &prepared = Prepared(text);
-    const Found found = Search(prepared.plain, options, subject, 0, false);
+    QList<MatchResult> results = Search(prepared.plain, options, subject, 0, FindMode::EveryDistinct);
     const QList<NamedCapture> groups = prepared.groups;
-    QList<MatchResult> results;
-    results.reserve(found.texts.size());
-    for (qsizetype i = 0; i < found.texts.size(); ++i) {
-        MatchResult result;
-        result.success = true;
-        result.index = found.positions[i];
-        result.length = found.lengths[i];
-        result.value = found.texts[i];
+    for (MatchResult &result : results)
         result.groups = NamedGroups(groups, result.value);
-        results.append(result);
-    }
     return results;
 }
 

@@ -64,7 +64,6 @@ TEST(PageText, IsReadableTitle)
 
 TEST(PageText, SmallHelpers)
 {
-    EXPECT_EQ(ToLower(u"<A HREF=Ä x>"), "<a href=Ä x>");
     EXPECT_EQ(ReplaceAll("<A <A<A ", "<A ", "<a "), "<a <A<a ");
     EXPECT_EQ(TrimQuotes("\"\"book.html#5\""), "book.html#5");
     EXPECT_EQ(TrimQuotes("a\"b"), "a\"b");

@@ -1,4 +1,3 @@
-#include "html/FindAll.h"
 #include "html/PlainPattern.h"
 #include "html/SearchPattern.h"
 
@@ -118,21 +117,6 @@ TEST(PlainPattern, ReplacesEachNamedGroupByALazyRun)
     EXPECT_EQ(PlainPattern(QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>")),
               QStringLiteral("<A href=(.|\n)*?>(.|\n)*?</A>"));
     EXPECT_EQ(PlainPattern(QStringLiteral("(?<x>[0-9]+)")), QStringLiteral("(?<x>[0-9]+)"));
-}
-
-TEST(FindAll, AppendsPositionsAndClearsTexts)
-{
-    QStringList texts{QStringLiteral("old")};
-    QList<int> positions{7};
-    QList<int> lengths{1};
-    ASSERT_TRUE(FindAll(QStringLiteral("b"), true, QStringLiteral("abcb"), false, texts, positions, lengths));
-    EXPECT_EQ(texts, QStringList{QStringLiteral("b")});
-    EXPECT_EQ(positions, (QList<int>{7, 1}));
-    EXPECT_EQ(lengths, (QList<int>{1, 1}));
-    EXPECT_TRUE(FindAll(QStringLiteral("x"), true, QStringLiteral("abc"), false, texts, positions, lengths));
-    EXPECT_TRUE(texts.isEmpty());
-    EXPECT_FALSE(FindAll(QStringLiteral("(x"), true, QStringLiteral("abc"), false, texts, positions, lengths));
-    EXPECT_FALSE(FindAll(QStringLiteral("x"), true, QString(), false, texts, positions, lengths));
 }
 
 } // namespace

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <vector>
+#include "pattern/MatchSpan.h"
 
-// A span of text positions; -1 for a bound that no run has set.
-struct MatchSpan
-{
-    int start = -1;
-    int end = -1;
-};
+#include <vector>
 
 // The working state and the results of runs of a compiled pattern; reusable across runs.
 struct MatchContext

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Case folding of the HTML processing: only A to Z become a to z.
+// Case folding of patterns and of the texts they search: only A to Z become a to z,
+// so that every other character, in any script, compares exactly.
 namespace AsciiCase {
 
 inline char16_t Fold(char16_t c)

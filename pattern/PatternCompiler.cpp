@@ -17,7 +17,7 @@
 // shape of every lazy loop in the program's own patterns, becomes one
 // LazyScan: it tries the continuation only where its first character stands,
 // where the plain loop would try and fail at every position.
-#include "html/PatternCompiler.h"
+#include "pattern/PatternCompiler.h"
 
 #include <optional>
 
@@ -165,17 +165,20 @@ bool IsLazyLoop(const Node &node)
 
 } // namespace
 
-PatternCompiler::Program PatternCompiler::Compile(const PatternNode &root, bool anchored)
+PatternProgram PatternCompiler::Compile(const PatternParser::Result &parsed, bool caseSensitive)
 {
+    const PatternNode &root = *parsed.root;
     PatternCompiler compiler;
+    compiler.program.groupCount = unsigned(parsed.groupCount);
+    compiler.program.caseSensitive = caseSensitive;
     compiler.Add(Opcode::Call, 2);
-    compiler.Add(anchored ? Opcode::Fail : Opcode::Advance);
+    compiler.Add(parsed.anchored ? Opcode::Fail : Opcode::Advance);
     compiler.Emit(root);
     compiler.Add(Opcode::Succeed);
 
     const StartInfo start = StartOf(root);
     PatternStartSet &set = compiler.program.startSet;
-    set.active = !anchored && !start.any && !start.empty;
+    set.active = !parsed.anchored && !start.any && !start.empty;
     set.ascii = start.ascii;
     set.other = start.other;
     if (set.active)
@@ -191,7 +194,7 @@ int PatternCompiler::Add(Opcode kind, int operand)
 
 int PatternCompiler::NewSlot()
 {
-    return program.slotCount++;
+    return int(program.slotCount++);
 }
 
 void PatternCompiler::PatchToHere(int at)

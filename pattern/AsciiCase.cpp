@@ -1,4 +1,4 @@
-#include "html/AsciiCase.h"
+#include "pattern/AsciiCase.h"
 
 void AsciiCase::FoldInPlace(std::u16string &text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@ struct PatternNode
     };
 
     explicit PatternNode(Kind k) : kind(k) {}
+
+    // The tree from this node down as text, one node a line, each child indented
+    // two blanks below its parent, as in "Repeat Star" above "  Literal 'a'".
+    QString Dump() const;
 
     Kind kind;
     char16_t ch = 0;

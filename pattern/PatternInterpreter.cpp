@@ -21,9 +21,9 @@
 // reading it would fail the same way on any longer text, so a failed run
 // reports the first attempt that did read it (retryFrom); a caller that
 // appends text and searches again starts there and never repeats the rest.
-#include "html/PatternInterpreter.h"
+#include "pattern/PatternInterpreter.h"
 
-#include "html/AsciiCase.h"
+#include "pattern/AsciiCase.h"
 
 #include <new>
 
@@ -131,13 +131,13 @@ int NextStart(const PatternStartSet &set, const char16_t *text, int length, int 
 }
 
 template <bool IgnoreCase>
-bool Run(const CompiledPattern &pattern, const char16_t *text, int length, MatchContext &context, int *end)
+bool Run(const PatternProgram &program, const char16_t *text, int length, MatchContext &context, int *end)
 {
-    const Instruction *code = pattern.instructions.data();
-    const PatternStartSet &startSet = pattern.startSet;
-    context.groups.assign(pattern.groupCount, MatchSpan{});
-    context.slotValues.assign(pattern.slotCount, 0);
-    context.scanReach.assign(pattern.instructions.size(), MatchSpan{});
+    const Instruction *code = program.instructions.data();
+    const PatternStartSet &startSet = program.startSet;
+    context.groups.assign(program.groupCount, MatchSpan{});
+    context.slotValues.assign(program.slotCount, 0);
+    context.scanReach.assign(program.instructions.size(), MatchSpan{});
     if (context.stack.size() < 256)
         context.stack.resize(256);
     int *stack = context.stack.data();
@@ -380,9 +380,9 @@ done:
 
 } // namespace
 
-bool PatternInterpreter::Run(const CompiledPattern &pattern, const char16_t *text, int length, MatchContext &context,
+bool PatternInterpreter::Run(const PatternProgram &program, const char16_t *text, int length, MatchContext &context,
                              int *end)
 {
-    return pattern.caseSensitive ? ::Run<false>(pattern, text, length, context, end)
-                                 : ::Run<true>(pattern, text, length, context, end);
+    return program.caseSensitive ? ::Run<false>(program, text, length, context, end)
+                                 : ::Run<true>(program, text, length, context, end);
 }

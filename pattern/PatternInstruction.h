@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 // The instruction set of a compiled pattern. A run keeps the instruction index
@@ -41,6 +43,9 @@ enum class Opcode : std::uint8_t
 // One instruction: its kind and one operand (target index, character, slot, group or class end).
 struct Instruction
 {
+    // The kind and the operand as text, as in "Char 'a'" or "Jump 7"; kinds without an operand show none.
+    QString Dump() const;
+
     Opcode kind = Opcode::Nop;
     int operand = 0;
 };

@@ -1,8 +1,12 @@
-#include "html/CompiledPattern.h"
+#include "pattern/CompiledPattern.h"
+
+#include "MatchText.h"
+#include "ReferenceMatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,12 +19,18 @@ struct MatchCase
     bool ignoreCase;
     int start; // NoMatch when the run must fail
     int end;
+    const char *captures = ""; // the capture spans as MatchText writes them, when the pattern has groups
 };
 
 std::string Describe(const MatchCase &row)
 {
     return QString::fromStdU16String(row.pattern).toStdString() + " on "
         + QString::fromStdU16String(row.text).toStdString() + (row.ignoreCase ? " ignoring case" : "");
+}
+
+void PrintTo(const MatchCase &row, std::ostream *os)
+{
+    *os << Describe(row);
 }
 
 const MatchCase MatchCases[] = {
@@ -68,11 +78,21 @@ const MatchCase MatchCases[] = {
     {u"a**", u"aa", false, NoMatch, 0},
     {u"*a", u"x*a", false, 1, 3},
     {u"(a|b)*c", u"abbac", false, 0, 5},
-    // Back-references, exact or ignoring case.
-    {u"{a+}x\\0", u"aaxaa", false, 0, 5},
-    {u"{a+}x\\0", u"AaxaA", false, 1, 4},
-    {u"{a+}x\\0", u"AaxaA", true, 0, 5},
-    {u"{a}{b}\\1\\0", u"abba", false, 0, 4},
+    // Back-references, exact or ignoring case; a group never set stands for the empty text.
+    {u"{a+}x\\0", u"aaxaa", false, 0, 5, "0-2"},
+    {u"{a+}x\\0", u"AaxaA", false, 1, 4, "1-2"},
+    {u"{a+}x\\0", u"AaxaA", true, 0, 5, "0-2"},
+    {u"{a}{b}\\1\\0", u"abba", false, 0, 4, "0-1,1-2"},
+    {u"({x})?a\\0", u"ab", false, 0, 1, "none"},
+    // Captures: numbered by their opening braces, the last turn of a loop, undone by backtracking.
+    {u"{{a}b}", u"ab", false, 0, 2, "0-2,0-1"},
+    {u"{a}|{b}", u"b", false, 0, 1, "none,0-1"},
+    {u"{[ab]}*", u"abc", false, 0, 2, "1-2"},
+    {u"{.}*?b", u"aab", false, 0, 3, "1-2"},
+    {u"{a*}a", u"aaa", false, 0, 3, "0-2"},
+    {u"{a}?ab", u"ab", false, 0, 2, "none"},
+    {u"({a}b)|(ac)", u"ac", false, 0, 2, "none"},
+    {u"!{b}a", u"a", false, 0, 1, "none"},
     // Anchor, leftmost start, look-ahead.
     {u"^b", u"ab", false, NoMatch, 0},
     {u"^a", u"ab", false, 0, 1},
@@ -112,24 +132,88 @@ const MatchCase MatchCases[] = {
     {u"..b", u"\U0001F600b", false, 0, 3},
 };
 
+std::string EngineOutcome(const CompiledPattern &pattern, const char16_t *text)
+{
+    MatchContext context;
+    if (!pattern.Match(text, context))
+        return "no match";
+    return MatchText({context.matchStart, context.matchEnd}, context.groups);
+}
+
+std::string ReferenceOutcome(ReferenceMatcher &reference, std::u16string_view text)
+{
+    const ReferenceMatcher::Outcome outcome = reference.Search(text);
+    return outcome.found ? MatchText(outcome.span, outcome.captures) : "no match";
+}
+
+std::string Expected(const MatchCase &row)
+{
+    if (row.start == NoMatch)
+        return "no match";
+    const std::string captures = row.captures;
+    return SpanText({row.start, row.end}) + (captures.empty() ? "" : " (" + captures + ")");
+}
+
 class MatchTable : public testing::TestWithParam<MatchCase> {};
 
-TEST_P(MatchTable, FindsTheExpectedSpan)
+// Every row runs through the engine and through the plain reading of the parsed tree.
+TEST_P(MatchTable, EngineAndReferenceFindTheExpectedSpanAndCaptures)
 {
     const MatchCase &row = GetParam();
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern), !row.ignoreCase), PatternError::None)
+    ASSERT_EQ(pattern.Compile(QString::fromStdU16String(row.pattern), !row.ignoreCase), PatternError::None)
         << Describe(row);
-    MatchContext context;
-    const bool found = pattern.Match(row.text, context);
-    ASSERT_EQ(found, row.start != NoMatch) << Describe(row);
-    if (found) {
-        EXPECT_EQ(context.matchStart, row.start) << Describe(row);
-        EXPECT_EQ(context.matchEnd, row.end) << Describe(row);
-    }
+    ReferenceMatcher reference(row.pattern, !row.ignoreCase);
+    EXPECT_EQ(EngineOutcome(pattern, row.text), Expected(row)) << Describe(row);
+    EXPECT_EQ(ReferenceOutcome(reference, row.text), Expected(row)) << Describe(row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Patterns, MatchTable, testing::ValuesIn(MatchCases));
+
+// Every sequence of one to count pieces.
+std::vector<std::u16string> Sequences(const std::vector<std::u16string> &pieces, int count)
+{
+    std::vector<std::u16string> all;
+    std::vector<std::u16string> shorter = {u""};
+    for (int length = 1; length <= count; ++length) {
+        std::vector<std::u16string> longer;
+        for (const std::u16string &start : shorter) {
+            for (const std::u16string &piece : pieces)
+                longer.push_back(start + piece);
+        }
+        all.insert(all.end(), longer.begin(), longer.end());
+        shorter = std::move(longer);
+    }
+    return all;
+}
+
+// Every pattern of up to four pieces, with and without case, on every text of
+// a and b up to four characters and on a few longer ones. Capture groups are
+// left to the table, because in three corners the program's captures differ
+// from the plain reading of the tree: a group set inside a look-ahead whose
+// atom matched keeps its span; a back-reference inside its own group sees the
+// end of the group's previous pass; and when a greedy loop or «?» backtracks
+// into a finished turn, it checks that turn's progress against where the turn
+// first ended, not where it began.
+TEST(CompiledPattern, AgreesWithTheReferenceOnEveryShortPattern)
+{
+    const std::vector<std::u16string> pieces = {u"a", u"A", u"b", u".", u"[ab]", u"[^a]", u"(", u")",
+                                                u"|", u"*", u"+", u"?", u"!", u"$", u"^"};
+    std::vector<std::u16string> texts = Sequences({u"a", u"b"}, 4);
+    texts.insert(texts.end(), {u"", u"aAbB", u"bbbbbbbbbbbbbab", u"babaabbbaabAb", u"aaaaaaaaaaaaaaaaaaaaB"});
+    for (const std::u16string &text : Sequences(pieces, 4)) {
+        for (const bool caseSensitive : {true, false}) {
+            CompiledPattern pattern;
+            if (pattern.Compile(QString::fromStdU16String(text), caseSensitive) != PatternError::None)
+                continue;
+            ReferenceMatcher reference(text, caseSensitive);
+            for (const std::u16string &subject : texts) {
+                ASSERT_EQ(EngineOutcome(pattern, subject.c_str()), ReferenceOutcome(reference, subject))
+                    << Describe({text.c_str(), subject.c_str(), !caseSensitive, 0, 0});
+            }
+        }
+    }
+}
 
 struct ErrorCase
 {
@@ -160,6 +244,7 @@ const ErrorCase ErrorCases[] = {
     {u"(a?)*?", PatternError::EmptyLoop},
     {u"(a|)+?", PatternError::EmptyLoop},
     {u"(!a)*", PatternError::EmptyLoop},
+    {u"!a*", PatternError::EmptyLoop}, // the star applies to the look-ahead
     {u"{a}\\0*?", PatternError::EmptyLoop},
     {u"(a*)?", PatternError::None},
     {u"(a*)??", PatternError::None},
@@ -173,9 +258,9 @@ TEST_P(ErrorTable, ReportsTheFirstError)
 {
     const ErrorCase &row = GetParam();
     CompiledPattern pattern;
-    const PatternError error = pattern.Parse(QString::fromStdU16String(row.pattern));
+    const PatternError error = pattern.Compile(QString::fromStdU16String(row.pattern));
     EXPECT_EQ(error, row.error) << QString::fromStdU16String(row.pattern).toStdString();
-    EXPECT_EQ(pattern.lastError, row.error);
+    EXPECT_EQ(pattern.LastError(), row.error);
     if (error != PatternError::None) {
         MatchContext context;
         EXPECT_FALSE(pattern.Match(u"aaaa", context));
@@ -187,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, ErrorTable, testing::ValuesIn(ErrorCases));
 TEST(CompiledPattern, ReportsCaptureSpansAndLeavesUnsetGroupsNone)
 {
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QStringLiteral("{a+}({x})?{b+}")), PatternError::None);
-    EXPECT_EQ(pattern.groupCount, 3u);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("{a+}({x})?{b+}")), PatternError::None);
+    EXPECT_EQ(pattern.GroupCount(), 3u);
     MatchContext context;
     int end = 0;
     ASSERT_TRUE(pattern.Match(u"caabbbc", context, &end));
@@ -202,16 +287,44 @@ TEST(CompiledPattern, ReportsCaptureSpansAndLeavesUnsetGroupsNone)
     EXPECT_EQ(context.groups[2].end, 6);
 }
 
-TEST(CompiledPattern, ReparsingReplacesTheOldPatternAndAMissingTextFails)
+TEST(CompiledPattern, RecompilingReplacesTheOldPatternAndAMissingTextFails)
 {
     CompiledPattern pattern;
-    ASSERT_EQ(pattern.Parse(QStringLiteral("{a}{b}")), PatternError::None);
-    ASSERT_EQ(pattern.Parse(QStringLiteral("B"), false), PatternError::None);
-    EXPECT_EQ(pattern.groupCount, 0u);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("{a}{b}")), PatternError::None);
+    ASSERT_EQ(pattern.Compile(QStringLiteral("B"), false), PatternError::None);
+    EXPECT_EQ(pattern.GroupCount(), 0u);
     MatchContext context;
     EXPECT_TRUE(pattern.Match(u"aB", context));
     EXPECT_EQ(context.matchStart, 1);
     EXPECT_FALSE(pattern.Match(nullptr, context));
+}
+
+// The scan for a literal start compares eight characters at a time; a match at
+// any place relative to those blocks and to the end of the text must be found
+// among decoys that share its first character or differ from it only in case.
+TEST(CompiledPattern, FindsALiteralStartAtEveryPlace)
+{
+    struct Case
+    {
+        const char16_t *pattern;
+        bool caseSensitive;
+        std::u16string match;
+        char16_t decoy;
+    };
+    const Case cases[] = {{u"<hr", true, u"<hr", u'<'}, {u"<HR", false, u"<hR", u'<'}, {u"x", true, u"x", u'X'}};
+    for (const Case &row : cases) {
+        CompiledPattern pattern;
+        ASSERT_EQ(pattern.Compile(QString::fromStdU16String(row.pattern), row.caseSensitive), PatternError::None);
+        for (std::size_t length = 0; length <= 40; ++length) {
+            const std::u16string decoys(length, row.decoy);
+            EXPECT_EQ(EngineOutcome(pattern, decoys.c_str()), "no match");
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::u16string text = decoys.substr(0, at) + row.match + decoys.substr(at);
+                EXPECT_EQ(EngineOutcome(pattern, text.c_str()), SpanText({int(at), int(at + row.match.size())}))
+                    << QString::fromStdU16String(row.pattern).toStdString() << " at " << at << " of " << length;
+            }
+        }
+    }
 }
 
 TEST(CompiledPattern, GrowsTheStackForLongRuns)
@@ -219,9 +332,9 @@ TEST(CompiledPattern, GrowsTheStackForLongRuns)
     std::u16string text(200000, u'a');
     text += u"x";
     CompiledPattern greedy;
-    ASSERT_EQ(greedy.Parse(QStringLiteral("a*x")), PatternError::None);
+    ASSERT_EQ(greedy.Compile(QStringLiteral("a*x")), PatternError::None);
     CompiledPattern lazy;
-    ASSERT_EQ(lazy.Parse(QStringLiteral("(.|\n)*?x")), PatternError::None);
+    ASSERT_EQ(lazy.Compile(QStringLiteral("(.|\n)*?x")), PatternError::None);
     MatchContext context;
     for (const CompiledPattern *pattern : {&greedy, &lazy}) {
         ASSERT_TRUE(pattern->Match(text.c_str(), context));
@@ -253,7 +366,7 @@ TEST(CompiledPattern, ReportsWhereASearchOverLongerTextMustRestart)
 {
     for (const RetryCase &row : RetryCases) {
         CompiledPattern pattern;
-        ASSERT_EQ(pattern.Parse(QString::fromStdU16String(row.pattern)), PatternError::None);
+        ASSERT_EQ(pattern.Compile(QString::fromStdU16String(row.pattern)), PatternError::None);
         MatchContext context;
         ASSERT_FALSE(pattern.Match(row.text, context));
         EXPECT_EQ(context.retryFrom, row.retryFrom) << QString::fromStdU16String(row.pattern).toStdString();

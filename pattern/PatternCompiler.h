@@ -1,8 +1,9 @@
 #pragma once
 
-#include "html/PatternInstruction.h"
-#include "html/PatternNode.h"
-#include "html/PatternStartSet.h"
+#include "pattern/PatternInstruction.h"
+#include "pattern/PatternNode.h"
+#include "pattern/PatternParser.h"
+#include "pattern/PatternProgram.h"
 
 #include <utility>
 #include <vector>
@@ -11,16 +12,8 @@
 class PatternCompiler
 {
 public:
-    // The compiled form of one pattern.
-    struct Program
-    {
-        std::vector<Instruction> instructions;
-        int slotCount = 0;
-        PatternStartSet startSet;
-    };
-
-    // Compiles a tree from PatternParser.
-    static Program Compile(const PatternNode &root, bool anchored);
+    // Compiles a pattern that PatternParser has read without error.
+    static PatternProgram Compile(const PatternParser::Result &parsed, bool caseSensitive);
 
 private:
     void Emit(const PatternNode &node);
@@ -39,5 +32,5 @@ private:
     int NewSlot();
     void PatchToHere(int at);
 
-    Program program;
+    PatternProgram program;
 };

@@ -8,7 +8,7 @@
 // that can match the empty text would never end (a lazy loop has no progress
 // check at all), so it reports EmptyLoop instead. Errors stop the parse at
 // the first one found; nothing is read past the end of the pattern.
-#include "html/PatternParser.h"
+#include "pattern/PatternParser.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "html/PatternError.h"
-#include "html/PatternNode.h"
+#include "pattern/PatternError.h"
+#include "pattern/PatternNode.h"
 
 #include <memory>
 #include <string_view>
