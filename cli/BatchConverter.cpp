@@ -1,6 +1,6 @@
 #include "cli/BatchConverter.h"
 
-#include "engine/PathHelpers.h"
+#include "base/PathHelpers.h"
 
 #include <QFileInfo>
 

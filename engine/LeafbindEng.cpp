@@ -1,8 +1,8 @@
 #include "engine/LeafbindEng.h"
 
-#include "engine/PathHelpers.h"
-#include "engine/ToolProcess.h"
-#include "engine/Workspace.h"
+#include "base/PathHelpers.h"
+#include "base/ToolProcess.h"
+#include "base/Workspace.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,13 +1,15 @@
 #include "engine/MobiEpubCore.h"
 
-#include "engine/FileIO.h"
-#include "engine/ImagePass.h"
-#include "engine/MetaData.h"
-#include "engine/Placeholders.h"
-#include "engine/PathHelpers.h"
-#include "engine/Workspace.h"
+#include "base/FileIO.h"
+#include "html/ImagePass.h"
+#include "html/MetaData.h"
+#include "epub/Placeholders.h"
+#include "base/PathHelpers.h"
+#include "base/Workspace.h"
+#include "epub/BookId.h"
+#include "epub/NcxCreator.h"
 #include "epub/OpfWriter.h"
-#include "epub/PackageNames.h"
+#include "base/PackageNames.h"
 #include "epub/TemplateFiles.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
@@ -203,9 +205,9 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     const QString contentFolder = QFileInfo(options->splitInput).isDir()
                                       ? options->splitInput
                                       : DirectoryOf(options->splitInput);
+    HtmlSplitter splitter;
     {
         StageTimer timer("split");
-        HtmlSplitter splitter;
         splitter.Split(*options);
     }
     MetaData metaData;
@@ -213,8 +215,19 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
         StageTimer timer("metadata");
         metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
     }
+    const BookFacts facts{metaData.title, metaData.author, metaData.date};
+    // The package document and its table of contents must carry the same
+    // identifier, or readers reject the book.
+    const QString bookUuid = NewBookUuid();
+    {
+        StageTimer timer("contents");
+        NcxCreator ncx(facts.title, facts.author, BookIdentifier(bookUuid));
+        for (const ContentsEntry &entry : splitter.contents)
+            ncx.AddNavPoint(entry.label, entry.target);
+        ncx.Save(contentFolder + u'/' + PackageNames::tableOfContents);
+    }
     const QString packageFolder = DirectoryOf(contentFolder);
-    PlaceholderTable placeholders = MakePlaceholders(metaData, options->bookUuid);
+    PlaceholderTable placeholders = MakePlaceholders(facts, bookUuid);
     MakeCoverEntry(placeholders, contentFolder);
     {
         StageTimer timer("templates");
@@ -223,7 +236,7 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     }
     {
         StageTimer timer("opf");
-        WriteOpfMetadata(placeholders, metaData, contentFolder);
+        WriteOpfMetadata(placeholders, facts, contentFolder);
     }
     QFile::remove(names.pageFile);
     if (!StillRunning(kPackageStage))

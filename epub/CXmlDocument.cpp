@@ -1,6 +1,6 @@
 #include "epub/CXmlDocument.h"
 
-#include "engine/FileIO.h"
+#include "base/FileIO.h"
 #include "epub/XmlDom.h"
 
 #include <QFile>

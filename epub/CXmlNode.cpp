@@ -1,6 +1,6 @@
 #include "epub/CXmlNode.h"
 
-#include "engine/XmlText.h"
+#include "base/XmlText.h"
 #include "epub/XmlDom.h"
 
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "epub/NcxCreator.h"
 
-#include "epub/PackageNames.h"
+#include "base/PackageNames.h"
 
 using Orvex::XmlNodePtr;
 

@@ -1,8 +1,8 @@
 #include "epub/OpfWriter.h"
 
-#include "engine/BookId.h"
+#include "epub/BookId.h"
 #include "epub/CXmlDocument.h"
-#include "epub/PackageNames.h"
+#include "base/PackageNames.h"
 #include "epub/TemplateFiles.h"
 
 #include <QDir>
@@ -130,18 +130,18 @@ QString MakeItemId(const QString &entry, const QString &extension)
     return AsXmlId(QString(entry).replace(u'.', u'-'));
 }
 
-void WriteOpfMetadata(const PlaceholderTable &placeholders, const MetaData &metaData, const QString &contentFolder)
+void WriteOpfMetadata(const PlaceholderTable &placeholders, const BookFacts &facts, const QString &contentFolder)
 {
     const QString uuid = placeholders.value(QStringLiteral("##UUID##"));
     Orvex::CXmlDocument document;
     if (!document.Load(TemplateFiles::CombinePath(contentFolder, PackageNames::packageDocument)))
         return;
     const XmlNodePtr metadata = document.GetRoot()->GetChild(QStringLiteral("metadata"), true);
-    metadata->GetChild(QStringLiteral("title"), true)->SetText(metaData.title);
+    metadata->GetChild(QStringLiteral("title"), true)->SetText(facts.title);
     // A bare file-as attribute is not allowed in the package format; it lives in the package namespace.
-    FillOptional(metadata, QStringLiteral("creator"), metaData.author)
-        ->SetAttribute(QStringLiteral("file-as"), metaData.author, QStringLiteral("opf"), opfNamespace);
-    FillOptional(metadata, QStringLiteral("date"), metaData.date);
+    FillOptional(metadata, QStringLiteral("creator"), facts.author)
+        ->SetAttribute(QStringLiteral("file-as"), facts.author, QStringLiteral("opf"), opfNamespace);
+    FillOptional(metadata, QStringLiteral("date"), facts.date);
     metadata->GetChild(QStringLiteral("identifier"), true)->SetText(BookIdentifier(uuid));
     document.Save();
     document.Close();

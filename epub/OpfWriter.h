@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MetaData.h"
-#include "engine/Placeholders.h"
+#include "epub/BookFacts.h"
+#include "epub/Placeholders.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,4 +20,4 @@ QStringList ListSpineFiles(const QStringList &contentList);
 // The manifest id of a content-list entry, also used by the spine.
 QString MakeItemId(const QString &entry, const QString &extension);
 // Fills title, creator, date and identifier of the package document in the content folder.
-void WriteOpfMetadata(const PlaceholderTable &placeholders, const MetaData &metaData, const QString &contentFolder);
+void WriteOpfMetadata(const PlaceholderTable &placeholders, const BookFacts &facts, const QString &contentFolder);

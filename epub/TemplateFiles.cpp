@@ -1,12 +1,11 @@
 #include "epub/TemplateFiles.h"
 
-#include "engine/BookId.h"
-#include "engine/FileIO.h"
-#include "engine/PathHelpers.h"
+#include "epub/BookId.h"
+#include "base/FileIO.h"
+#include "base/PathHelpers.h"
 #include "epub/EpubLog.h"
-#include "epub/NcxCreator.h"
 #include "epub/OpfWriter.h"
-#include "epub/PackageNames.h"
+#include "base/PackageNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +57,6 @@ void TemplateFiles::CopyTemplates(const PlaceholderTable &placeholders, const QS
     for (const QString &name : {QStringLiteral("stylesheet.css"), QStringLiteral("titlepage.css"), PackageNames::titlePage,
                                 PackageNames::packageDocument})
         CopyTemplate(name, CombinePath(contentFolder, name));
-    EnsureTableOfContents(placeholders, contentFolder);
 
     const QStringList contentList = ListContentFiles(contentFolder, bookBaseName);
     WriteManifest(contentList, contentFolder);
@@ -176,14 +174,3 @@ void TemplateFiles::CopyTemplate(const QString &name, const QString &destination
     FileIO::CopyFile(TemplatePath(name), destination);
 }
 
-// A package without a table of contents is not valid, so a book whose pages
-// had no outline still gets one, carrying the same identifier as the package.
-void TemplateFiles::EnsureTableOfContents(const PlaceholderTable &placeholders, const QString &contentFolder) const
-{
-    const QString path = CombinePath(contentFolder, PackageNames::tableOfContents);
-    if (QFileInfo::exists(path))
-        return;
-    NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"),
-                   BookIdentifier(placeholders.value(QStringLiteral("##UUID##"))));
-    ncx.Save(path);
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Placeholders.h"
+#include "epub/Placeholders.h"
 #include "epub/CXmlDocument.h"
 
 #include <QHash>
@@ -44,7 +44,6 @@ public:
 
 private:
     void CopyTemplate(const QString &name, const QString &destination) const;
-    void EnsureTableOfContents(const PlaceholderTable &placeholders, const QString &contentFolder) const;
     static void ShowMessage(const QString &message);
 
     QString templateFolder;

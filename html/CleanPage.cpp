@@ -1,14 +1,11 @@
 #include "html/CleanPage.h"
 
-#include "engine/BookId.h"
-#include "epub/NcxCreator.h"
-#include "epub/PackageNames.h"
+#include "base/AsciiCase.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
 #include "html/LineRule.h"
 #include "html/PageText.h"
 #include "html/SearchPattern.h"
-#include "pattern/AsciiCase.h"
 
 #include <QRegularExpression>
 
@@ -56,7 +53,7 @@ bool IsDangling(const QString &target, const QString &pageFileName)
 // Adds an entry for every readable outline link that leads into the book.
 // Each link found is released once its entry is made, so that the found links
 // and the growing table do not take their most memory at the same time.
-void AddOutlineEntries(NcxCreator &ncx, const HtmlSplitter &splitter, const QString &page)
+void AddOutlineEntries(QList<ContentsEntry> &entries, const HtmlSplitter &splitter, const QString &page)
 {
     // The converter writes its outline links in lower case.
     auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
@@ -72,7 +69,7 @@ void AddOutlineEntries(NcxCreator &ncx, const HtmlSplitter &splitter, const QStr
         if (IsDangling(target, pageFileName))
             continue;
         // The converter escapes the label; the NCX writer escapes it again.
-        ncx.AddNavPoint(DecodeEntities(label), target);
+        entries.append({DecodeEntities(label), target});
     }
 }
 
@@ -100,8 +97,7 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
 {
     QString text = StripLineBreaks(page);
     if (IsOutlinePage(text, HtmlSplitter::outlineMarker)) {
-        BuildTableOfContents(splitter, text);
-        return {};
+        return {QString(), QStringList(), TableOfContents(splitter, text)};
     }
     const ConversionOptions &options = *splitter.options;
     if (options.topRule && options.topRule->enabled)
@@ -362,11 +358,11 @@ QString CloseOpenTags(const QString &page)
     return text;
 }
 
-void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page)
+QList<ContentsEntry> TableOfContents(const HtmlSplitter &splitter, const QString &page)
 {
-    NcxCreator ncx(QStringLiteral("title"), QStringLiteral("author"), BookIdentifier(splitter.options->bookUuid));
-    AddOutlineEntries(ncx, splitter, page);
-    ncx.Save(splitter.outputFolder + u'/' + PackageNames::tableOfContents);
+    QList<ContentsEntry> entries;
+    AddOutlineEntries(entries, splitter, page);
+    return entries;
 }
 
 QString ResolveLink(const AnchorMap &anchorMap, const QString &link)

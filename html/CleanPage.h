@@ -1,25 +1,29 @@
 #pragma once
 
 #include "html/AnchorMap.h"
+#include "html/ContentsEntry.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class HtmlSplitter;
 struct LineRule;
 
-// A page after the clean-up, with the page anchors converted on it.
+// A page after the clean-up, with the page anchors converted on it; the
+// outline page comes back as the table of contents alone.
 struct CleanedPage
 {
     QString text;
     QStringList anchors;
+    QList<ContentsEntry> contents;
 };
 
 // The clean-up of one page of the page file, in the order the splitter runs
 // them. Each pass takes the page text and returns the new text.
 
 // Runs every pass on a page; the outline page becomes the table of contents
-// and comes back empty.
+// and comes back without text.
 CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page);
 // The page without LF and CR, and without the other control characters that
 // XML does not allow (TAB stays).
@@ -53,8 +57,8 @@ QString RebuildLines(const QString &page);
 // made self-closing: each page is complete XML on its own, whichever part
 // file it lands in.
 QString CloseOpenTags(const QString &page);
-// Writes the table of contents of the outline page into the output folder.
-void BuildTableOfContents(const HtmlSplitter &splitter, const QString &page);
+// The entries of the outline page that lead into the book, in order.
+QList<ContentsEntry> TableOfContents(const HtmlSplitter &splitter, const QString &page);
 // The part file and anchor an outline link "<file>#<anchor>" points to;
 // empty for an anchor the map holds only inside a longer name; the link
 // itself when it has no anchor or the anchor is unknown.

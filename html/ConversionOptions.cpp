@@ -1,6 +1,5 @@
 #include "html/ConversionOptions.h"
 
-#include "engine/BookId.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ std::unique_ptr<LineRule> MakeRule(int lineCount, const QString &pattern)
 ConversionOptions::ConversionOptions(const QString &sourcePath, const QString &outputPath)
     : sourcePath(sourcePath)
     , outputPath(outputPath)
-    , bookUuid(NewBookUuid())
     , topRule(MakeRule(2, topPattern))
     , bottomRule(MakeRule(1, bottomPattern))
 {

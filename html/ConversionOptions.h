@@ -10,8 +10,8 @@
 class ConversionOptions
 {
 public:
-    // Stores the two paths, makes the book's UUID and the default line rules,
-    // their patterns written with escaped control characters.
+    // Stores the two paths and makes the default line rules, their patterns
+    // written with escaped control characters.
     ConversionOptions(const QString &sourcePath, const QString &outputPath);
     virtual ~ConversionOptions() = default;
 
@@ -22,9 +22,6 @@ public:
     QString outputPath;
     // The page file to split; set by the pipeline before the split.
     QString splitInput;
-    // The book's UUID, made once per conversion: the table of contents, written
-    // during the split, and the package document must carry the same one.
-    QString bookUuid;
     // Size in bytes at which the chapter writer starts a new part.
     int partSizeLimit = 102400;
     // Running head of two lines at the top of a page.

@@ -1,7 +1,7 @@
 #include "html/HtmlSplitter.h"
 
-#include "engine/PathHelpers.h"
-#include "engine/Utf8.h"
+#include "base/PathHelpers.h"
+#include "base/Utf8.h"
 #include "html/ConversionOptions.h"
 #include "html/PatternSearcher.h"
 #include "html/VisualOrder.h"
@@ -82,6 +82,7 @@ QString HtmlSplitter::PageFileName() const
 
 void HtmlSplitter::WritePage(const CleanedPage &page)
 {
+    contents += page.contents;
     if (page.text.isEmpty())
         return;
     if (writer->NeedsNewPart(page.text.size()))

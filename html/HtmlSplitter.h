@@ -41,6 +41,8 @@ public:
     std::unique_ptr<HtmlWriter> writer;
     const ConversionOptions *options = nullptr;
     AnchorMap anchorMap;
+    // The book's table of contents, from the outline page.
+    QList<ContentsEntry> contents;
 
 private:
     void WritePage(const CleanedPage &page);

@@ -1,6 +1,6 @@
 #include "html/HtmlWriter.h"
 
-#include "engine/Utf8.h"
+#include "base/Utf8.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "pattern/CompiledPattern.h"
 
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "pattern/PatternCompiler.h"
 #include "pattern/PatternInterpreter.h"
 #include "pattern/PatternParser.h"

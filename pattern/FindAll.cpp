@@ -1,6 +1,6 @@
 #include "pattern/FindAll.h"
 
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <QSet>
 #include <QStringView>

@@ -23,7 +23,7 @@
 // appends text and searches again starts there and never repeats the rest.
 #include "pattern/PatternInterpreter.h"
 
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #include "ui/CLeafbindDlg.h"
 
 #include "engine/KindleEpubEng.h"
-#include "engine/PathHelpers.h"
+#include "base/PathHelpers.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CAdsDialog.h"
 #include "ui/CLeafbindApp.h"

@@ -1,6 +1,6 @@
 #include "ui/CMyListCtrl.h"
 
-#include "engine/PathHelpers.h"
+#include "base/PathHelpers.h"
 #include "ui/CCheckHeader.h"
 
 #include <QDragEnterEvent>

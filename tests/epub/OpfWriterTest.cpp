@@ -149,7 +149,7 @@ TEST_F(OpfWriterTest, MissingPackageDocumentIsReportedOnceAndNothingIsWritten)
     TemplateFiles templates;
     templates.WriteManifest({"part0.html"}, folder.path());
     templates.WriteSpineAndGuide({"part0.html"}, folder.path());
-    WriteOpfMetadata({}, MetaData(), folder.path());
+    WriteOpfMetadata({}, BookFacts(), folder.path());
     TemplateFiles::SetMessageHook(nullptr);
     EXPECT_EQ(messages, QStringList("The file does not exist!\nPath: " + Path("oebps.opf")));
     EXPECT_FALSE(QFile::exists(Path("oebps.opf")));
@@ -162,7 +162,7 @@ TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsLeftAlone)
     TemplateFiles templates;
     templates.WriteManifest({"part0.html"}, folder.path());
     templates.WriteSpineAndGuide({"part0.html"}, folder.path());
-    MetaData metaData;
+    BookFacts metaData;
     metaData.title = "T";
     WriteOpfMetadata({}, metaData, folder.path());
     EXPECT_EQ(FileBytes(Path("oebps.opf")), broken);
@@ -171,7 +171,7 @@ TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsLeftAlone)
 TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)
 {
     AddFiles({"oebps.opf"});
-    MetaData metaData;
+    BookFacts metaData;
     metaData.title = QString::fromUtf8("Café & <Noir>");
     metaData.author = "Tom & Jerry";
     metaData.date = "2021-03-04T00:00:00+00:00";
@@ -187,7 +187,7 @@ TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)
 TEST_F(OpfWriterTest, MetadataLeavesOutEmptyCreatorAndDate)
 {
     AddFiles({"oebps.opf"});
-    WriteOpfMetadata({}, MetaData(), folder.path());
+    WriteOpfMetadata({}, BookFacts(), folder.path());
     EXPECT_EQ(Package(), packageStart
                              + "<metadata><dc:title/><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata></package>");
 }
@@ -195,7 +195,7 @@ TEST_F(OpfWriterTest, MetadataLeavesOutEmptyCreatorAndDate)
 TEST_F(OpfWriterTest, SkeletonWithoutMetadataGetsItAtTheEnd)
 {
     ASSERT_TRUE(WriteBytes(Path("oebps.opf"), "<package><guide/></package>"));
-    MetaData metaData;
+    BookFacts metaData;
     metaData.title = "T";
     metaData.author = "A";
     WriteOpfMetadata({{"##UUID##", "U"}}, metaData, folder.path());

@@ -1,6 +1,6 @@
-#include "engine/BookId.h"
-#include "engine/MetaData.h"
-#include "engine/Placeholders.h"
+#include "epub/BookId.h"
+#include "epub/BookFacts.h"
+#include "epub/Placeholders.h"
 #include "epub/NcxCreator.h"
 #include "epub/OpfWriter.h"
 #include "epub/TemplateFiles.h"
@@ -68,17 +68,17 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
     ASSERT_TRUE(WriteBytes(content + "/Book.html", "<html><head><title>head page</title></head></html>"));
 
     const QString uuid = NewBookUuid();
+    NcxCreator ncx(QString::fromUtf8(c.title), QString::fromUtf8(c.author), BookIdentifier(uuid));
     if (c.withOutlineAndCover) {
         QImage image(40, 60, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
         ASSERT_TRUE(image.save(content + "/Book-1_1.png"));
-        NcxCreator ncx("title", "author", BookIdentifier(uuid));
         ncx.AddNavPoint("Chapter & One", "part0.html#p1");
         ncx.AddNavPoint("Chapter Two", "part1.html#p2");
-        ncx.Save(content + "/oebps.ncx");
     }
+    ncx.Save(content + "/oebps.ncx");
 
-    MetaData metaData;
+    BookFacts metaData;
     metaData.title = QString::fromUtf8(c.title);
     metaData.author = QString::fromUtf8(c.author);
     metaData.date = QString::fromUtf8(c.date);

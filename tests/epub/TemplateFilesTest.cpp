@@ -1,6 +1,6 @@
 #include "epub/TemplateFiles.h"
 
-#include "engine/BookId.h"
+#include "epub/BookId.h"
 #include "epub/NcxCreator.h"
 
 #include "XmlTestSupport.h"
@@ -81,6 +81,7 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     ASSERT_TRUE(WriteBytes(folder.filePath("book/META-INF/container.xml"), "old"));
     ASSERT_TRUE(WriteBytes(content + "/part0.html", "x"));
     ASSERT_TRUE(WriteBytes(content + "/Books.html", "unsplit"));
+    NcxCreator("T", "A", BookIdentifier("ID")).Save(content + "/oebps.ncx");
 
     TemplateFiles templates;
     PlaceholderTable placeholders = {{"##Title##", "T &amp; U"}, {"##Author##", "A"}, {"##Date##", ""}, {"##UUID##", "ID"}};
@@ -103,15 +104,6 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     EXPECT_NE(package.find("<item href=\"part0.html\" id=\"part0\""), std::string::npos);
     EXPECT_NE(package.find("<spine toc=\"ncx\"><itemref idref=\"titlepage\"/><itemref idref=\"part0\"/></spine>"),
               std::string::npos);
-}
-
-TEST_F(TemplateFilesTest, BookWithoutOutlineGetsATableOfContentsWithItsIdentifier)
-{
-    TemplateFiles templates;
-    templates.CopyTemplates({{"##UUID##", "ID"}}, content, "Book");
-    const std::string ncx = CompactXml(content + "/oebps.ncx");
-    EXPECT_NE(ncx.find("<meta name=\"dtb:uid\" content=\"urn:uuid:ID\"/>"), std::string::npos) << ncx;
-    EXPECT_NE(ncx.find("<content src=\"titlepage.html\"/>"), std::string::npos);
 }
 
 TEST_F(TemplateFilesTest, ExistingTableOfContentsIsKept)

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <pugixml.hpp>
 
 #include <utility>
 
@@ -35,16 +34,11 @@ protected:
         options.splitInput = folder.filePath("Books.html");
     }
 
-    std::vector<Entry> TableOfContents() const
+    static std::vector<Entry> TableOfContents(const CleanedPage &page)
     {
-        pugi::xml_document ncx;
-        const std::string path = folder.filePath("oebps.ncx").toStdString();
-        EXPECT_TRUE(ncx.load_file(path.c_str())) << path;
         std::vector<Entry> entries;
-        for (const pugi::xpath_node &point : ncx.select_nodes("//*[local-name()='navPoint']")) {
-            entries.push_back({point.node().select_node(".//*[local-name()='text']").node().text().get(),
-                               point.node().select_node("*[local-name()='content']").node().attribute("src").value()});
-        }
+        for (const ContentsEntry &entry : page.contents)
+            entries.push_back({entry.label.toStdString(), entry.target.toStdString()});
         return entries;
     }
 
@@ -111,24 +105,14 @@ TEST_F(CleanPageTest, OutlinePageBecomesTheTableOfContents)
         {"Chapter One", "part0.html#page1"}, {"Tom & Jerry", "part0.html#page2"}, {"Глава", "part3.html#page12"},
         {"Same file", "part0.html#page2"},   {"Elsewhere", "http://example.com/"},
     };
-    EXPECT_EQ(TableOfContents(), expected);
+    EXPECT_EQ(TableOfContents(page), expected);
 }
 
-TEST_F(CleanPageTest, OutlineWithoutLinksStillGivesATableOfContents)
+TEST_F(CleanPageTest, OutlineWithoutLinksGivesNoEntries)
 {
-    EXPECT_TRUE(CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>").text.isEmpty());
-    for (const Entry &entry : TableOfContents())
-        EXPECT_EQ(entry.src.find("part"), std::string::npos) << entry;
-    EXPECT_TRUE(QFile::exists(folder.filePath("oebps.ncx")));
-}
-
-TEST_F(CleanPageTest, TableOfContentsCarriesTheBookIdentifier)
-{
-    CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>");
-    pugi::xml_document ncx;
-    ASSERT_TRUE(ncx.load_file(folder.filePath("oebps.ncx").toStdString().c_str()));
-    EXPECT_EQ(ncx.select_node("//*[local-name()='meta'][@name='dtb:uid']").node().attribute("content").value(),
-              "urn:uuid:" + options.bookUuid.toStdString());
+    const CleanedPage page = CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>");
+    EXPECT_TRUE(page.text.isEmpty());
+    EXPECT_TRUE(page.contents.isEmpty());
 }
 
 TEST_F(CleanPageTest, OutlineMarkerMustOpenThePage)
@@ -140,7 +124,7 @@ TEST_F(CleanPageTest, OutlineMarkerMustOpenThePage)
     EXPECT_FALSE(IsOutlinePage(" " + marker, marker));
     EXPECT_EQ(CleanPage(splitter, "x<a name=\"outline\"></a><h1>Document Outline</h1><br/>").text,
               "x<a id=\"pageoutline\"></a><h1>Document Outline</h1><br/>");
-    EXPECT_FALSE(QFile::exists(folder.filePath("oebps.ncx")));
+    EXPECT_TRUE(CleanPage(splitter, marker.chopped(1)).contents.isEmpty());
 }
 
 TEST(CleanPagePasses, LeadingAnchorLength)

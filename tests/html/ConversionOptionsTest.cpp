@@ -11,8 +11,6 @@ TEST(ConversionOptions, StartsWithTheDefaultRulesInEscapedForm)
     EXPECT_EQ(options.outputPath, "/out/a.epub");
     EXPECT_TRUE(options.splitInput.isEmpty());
     EXPECT_EQ(options.partSizeLimit, 102400);
-    EXPECT_EQ(options.bookUuid.size(), 36);
-    EXPECT_NE(options.bookUuid, ConversionOptions("/books/a.azw", "/out/a.epub").bookUuid);
 
     ASSERT_TRUE(options.topRule);
     EXPECT_TRUE(options.topRule->enabled);

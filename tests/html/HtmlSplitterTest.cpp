@@ -37,7 +37,9 @@ protected:
         file.close();
         options.splitInput = file.fileName();
         options.partSizeLimit = partSizeLimit;
-        HtmlSplitter().Split(options);
+        HtmlSplitter splitter;
+        splitter.Split(options);
+        contents = splitter.contents;
         return Parts();
     }
 
@@ -56,6 +58,7 @@ protected:
 
     QTemporaryDir folder;
     ConversionOptions options{"/books/Book.azw", "/out/Book.epub"};
+    QList<ContentsEntry> contents;
 };
 
 TEST_F(HtmlSplitterTest, CutsPagesAtRulesAndDropsHeadAndTail)
@@ -107,13 +110,15 @@ TEST_F(HtmlSplitterTest, OutlinePageIsNotWrittenAndCannotStartAPart)
                              "<hr/>\n</body></html>",
                              header + 30);
     EXPECT_EQ(parts, std::vector<QByteArray>{"<a id=\"page1\"></a>One<br/>"});
-    EXPECT_TRUE(QFile::exists(folder.filePath("oebps.ncx")));
+    ASSERT_EQ(contents.size(), 1);
+    EXPECT_EQ(contents.first().label, "One");
+    EXPECT_EQ(contents.first().target, "part0.html#page1");
 }
 
 TEST_F(HtmlSplitterTest, NoOutlineNoTableOfContents)
 {
     Split("<body><a name=1></a>One<br/><hr/></body>");
-    EXPECT_FALSE(QFile::exists(folder.filePath("oebps.ncx")));
+    EXPECT_TRUE(contents.isEmpty());
 }
 
 TEST_F(HtmlSplitterTest, LinksIntoThePageFileFollowTheirPages)
@@ -165,7 +170,7 @@ protected:
         ConversionOptions options(folder.filePath("Sample.azw"), folder.filePath("Sample.epub"));
         options.splitInput = folder.filePath("Samples.html");
         options.partSizeLimit = GetParam();
-        HtmlSplitter().Split(options);
+        splitter.Split(options);
         sourceHeadings = Headings(QString::fromUtf8(ReadBytes(data.filePath("sample.html"))));
     }
 
@@ -203,6 +208,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    HtmlSplitter splitter;
     std::vector<std::string> sourceHeadings;
 };
 
@@ -235,12 +241,10 @@ TEST_P(RealPageFile, ChaptersAreWellFormedAndEveryLinkResolves)
     for (const char *words : {"Chapter Two &", "Глава третья", "ampersand <here>.", "Epilogue"})
         EXPECT_NE(text.find(words), std::string::npos) << words;
 
-    pugi::xml_document ncx;
-    ASSERT_TRUE(ncx.load_file(folder.filePath("oebps.ncx").toStdString().c_str()));
     std::vector<std::string> labels;
-    for (const pugi::xpath_node &point : ncx.select_nodes("//*[local-name()='navPoint']")) {
-        labels.push_back(point.node().select_node(".//*[local-name()='text']").node().text().get());
-        ExpectResolves(point.node().select_node("*[local-name()='content']").node().attribute("src").value(), ids);
+    for (const ContentsEntry &entry : splitter.contents) {
+        labels.push_back(entry.label.toStdString());
+        ExpectResolves(entry.target.toStdString(), ids);
     }
     EXPECT_EQ(labels, sourceHeadings);
 }

@@ -1,6 +1,6 @@
 #include "ReferenceMatcher.h"
 
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "pattern/PatternParser.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/MetaData.h"
+#include "html/MetaData.h"
 
 #include <gtest/gtest.h>
 

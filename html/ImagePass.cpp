@@ -1,8 +1,8 @@
-#include "engine/ImagePass.h"
+#include "html/ImagePass.h"
 
-#include "engine/FileIO.h"
-#include "engine/PathHelpers.h"
-#include "engine/Utf8.h"
+#include "base/FileIO.h"
+#include "base/PathHelpers.h"
+#include "base/Utf8.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "engine/Placeholders.h"
+#include "epub/Placeholders.h"
 
-#include "engine/PathHelpers.h"
-#include "engine/XmlText.h"
+#include "base/PathHelpers.h"
+#include "base/XmlText.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,12 +60,12 @@ bool FirstPageHoldsText(const QString &contentFolder)
 
 } // namespace
 
-PlaceholderTable MakePlaceholders(const MetaData &metaData, const QString &uuid)
+PlaceholderTable MakePlaceholders(const BookFacts &facts, const QString &uuid)
 {
     PlaceholderTable placeholders;
-    placeholders.insert(authorKey, XmlEscaped(metaData.author));
-    placeholders.insert(titleKey, XmlEscaped(metaData.title));
-    placeholders.insert(QStringLiteral("##Date##"), XmlEscaped(metaData.date));
+    placeholders.insert(authorKey, XmlEscaped(facts.author));
+    placeholders.insert(titleKey, XmlEscaped(facts.title));
+    placeholders.insert(QStringLiteral("##Date##"), XmlEscaped(facts.date));
     placeholders.insert(QStringLiteral("##UUID##"), XmlEscaped(uuid));
     return placeholders;
 }

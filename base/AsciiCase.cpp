@@ -1,4 +1,4 @@
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 void AsciiCase::FoldInPlace(std::u16string &text)
 {

@@ -1,4 +1,4 @@
-#include "pattern/AsciiCase.h"
+#include "base/AsciiCase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Placeholders.h"
+#include "epub/Placeholders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ void Touch(const QString &path)
 
 TEST(PlaceholdersTest, ValuesAreEscapedForTheTitlePage)
 {
-    MetaData metaData;
+    BookFacts metaData;
     metaData.title = QString::fromUtf8("Café <Noir> 100% %s");
     metaData.author = "Tom & \"Jerry\" O'Neil";
     metaData.date = "2021";

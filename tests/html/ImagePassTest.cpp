@@ -1,4 +1,4 @@
-#include "engine/ImagePass.h"
+#include "html/ImagePass.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/FileIO.h"
+#include "base/FileIO.h"
 
 #include <QFile>
 

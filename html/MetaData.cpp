@@ -1,7 +1,7 @@
-#include "engine/MetaData.h"
+#include "html/MetaData.h"
 
-#include "engine/FileIO.h"
-#include "engine/Utf8.h"
+#include "base/FileIO.h"
+#include "base/Utf8.h"
 #include "html/SearchPattern.h"
 
 #include <QFile>

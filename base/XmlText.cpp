@@ -1,4 +1,4 @@
-#include "engine/XmlText.h"
+#include "base/XmlText.h"
 
 QString XmlAllowedText(const QString &text)
 {

@@ -1,4 +1,4 @@
-#include "engine/Workspace.h"
+#include "base/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "engine/ToolProcess.h"
+#include "base/ToolProcess.h"
 
 #include <QFile>
 #include <QFileInfo>

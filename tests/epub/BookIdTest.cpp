@@ -1,4 +1,4 @@
-#include "engine/BookId.h"
+#include "epub/BookId.h"
 
 #include <gtest/gtest.h>
 
