@@ -1,8 +1,10 @@
 #include "epub/OpfWriter.h"
 
+#include "base/AsciiCase.h"
+#include "base/PackageNames.h"
+#include "base/PathHelpers.h"
 #include "epub/BookId.h"
 #include "epub/CXmlDocument.h"
-#include "base/PackageNames.h"
 #include "epub/TemplateFiles.h"
 
 #include <QDir>
@@ -77,13 +79,6 @@ XmlNodePtr FillOptional(const XmlNodePtr &metadata, const QString &name, const Q
 
 } // namespace
 
-QString ExtensionOf(const QString &path)
-{
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 QStringList ListContentFiles(const QString &contentFolder, const QString &bookBaseName)
 {
     QStringList list;
@@ -122,11 +117,11 @@ QStringList ListSpineFiles(const QStringList &contentList)
 
 QString MakeItemId(const QString &entry, const QString &extension)
 {
-    const QString lowerExtension = extension.toLower();
+    const QString lowerExtension = AsciiCase::Folded(extension);
     if (lowerExtension == u".ncx")
         return QStringLiteral("ncx");
     if (lowerExtension == u".html")
-        return AsXmlId(entry.left(entry.lastIndexOf(u'.')));
+        return AsXmlId(entry.chopped(extension.size()));
     return AsXmlId(QString(entry).replace(u'.', u'-'));
 }
 

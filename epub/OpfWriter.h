@@ -8,8 +8,6 @@
 
 // The file walk behind the package document's manifest and spine, and its metadata pass.
 
-// The last path component from its last dot, dot included; empty when it has no dot.
-QString ExtensionOf(const QString &path);
 // Every file under the content folder, relative to it with "/" between levels,
 // in name order ignoring case. Deletes the converter's own pages of the book,
 // the ".html" files whose names begin with the book's base name.

@@ -3,13 +3,13 @@
 #include "epub/BookId.h"
 #include "base/FileIO.h"
 #include "base/PathHelpers.h"
+#include "base/Workspace.h"
 #include "epub/EpubLog.h"
 #include "epub/OpfWriter.h"
 #include "base/PackageNames.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 
 using Orvex::XmlNodePtr;
@@ -136,8 +136,7 @@ QString TemplateFiles::TemplatePath(const QString &name) const
 
 QString TemplateFiles::TemplateFolder()
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return CombinePath(DirectoryOf(executable), QStringLiteral("core/Template"));
+    return ExecutableFolder() + QStringLiteral("/core/Template");
 }
 
 QString TemplateFiles::CombinePath(const QString &base, const QString &relative)

@@ -1,5 +1,7 @@
 #include "base/FileIO.h"
 
+#include "TestFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,21 +21,13 @@ TEST(FileIO, ReadTextFile)
         {QByteArray("before\0after", 12), QStringLiteral("before")},
         {"", QString()},
     };
+    const QString page = folder.filePath(QStringLiteral("page.html"));
     for (const auto &[bytes, text] : cases) {
-        QFile file(folder.filePath(QStringLiteral("page.html")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
-        EXPECT_EQ(FileIO::ReadTextFile(file.fileName()), text) << bytes.toStdString();
+        ASSERT_TRUE(WriteBytes(page, bytes));
+        EXPECT_EQ(FileIO::ReadTextFile(page), text) << bytes.toStdString();
     }
     EXPECT_TRUE(FileIO::ReadTextFile(folder.filePath(QStringLiteral("missing.html"))).isEmpty());
     EXPECT_TRUE(FileIO::ReadTextFile(folder.path()).isEmpty());
-}
-
-QByteArray Contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 TEST(FileIO, WriteAndCopyReplaceWholeFiles)
@@ -47,9 +41,9 @@ TEST(FileIO, WriteAndCopyReplaceWholeFiles)
     ASSERT_TRUE(FileIO::WriteFile(copy, QByteArray(3'000'000, 'z')));
     ASSERT_TRUE(FileIO::WriteFile(written, big));
     EXPECT_EQ(FileIO::CopyFile(written, copy), QString());
-    EXPECT_EQ(Contents(copy), big);
+    EXPECT_EQ(ReadBytes(copy), big);
     ASSERT_TRUE(FileIO::WriteFile(written, "short"));
-    EXPECT_EQ(Contents(written), "short");
+    EXPECT_EQ(ReadBytes(written), "short");
 }
 
 TEST(FileIO, FailuresSayWhyAndLeaveNoFile)

@@ -66,13 +66,13 @@ TEST_F(NcxCreatorTest, FileIsUtf8WithADeclarationAndTheWriterIsSpentAfterSave)
     NcxCreator ncx("title", "author", "urn:uuid:ID");
     ncx.AddNavPoint(QString::fromUtf8("Été"), "part0.html");
     ncx.Save(path);
-    const QByteArray written = FileBytes(path);
+    const QByteArray written = ReadBytes(path);
     EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\"?>"));
     EXPECT_TRUE(written.contains("<text>\xC3\x89t\xC3\xA9</text>"));
 
     ncx.AddNavPoint("Late", "part9.html");
     ncx.Save(path);
-    EXPECT_EQ(FileBytes(path), written);
+    EXPECT_EQ(ReadBytes(path), written);
 }
 
 } // namespace

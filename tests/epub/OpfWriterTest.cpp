@@ -1,5 +1,7 @@
 #include "epub/OpfWriter.h"
 
+#include "base/PathHelpers.h"
+
 #include "epub/TemplateFiles.h"
 
 #include "XmlTestSupport.h"
@@ -165,7 +167,7 @@ TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsLeftAlone)
     BookFacts metaData;
     metaData.title = "T";
     WriteOpfMetadata({}, metaData, folder.path());
-    EXPECT_EQ(FileBytes(Path("oebps.opf")), broken);
+    EXPECT_EQ(ReadBytes(Path("oebps.opf")), broken);
 }
 
 TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)

@@ -68,11 +68,11 @@ TEST_F(TemplateFilesTest, FillTemplateReplacesEveryKeyAndWritesAsciiWithReferenc
     for (const auto &[templateText, written] : cases) {
         ASSERT_TRUE(WriteBytes(templates.TemplatePath("page.html"), templateText));
         templates.FillTemplate(placeholders, "page.html", content + "/page.html");
-        EXPECT_EQ(FileBytes(content + "/page.html"), written);
+        EXPECT_EQ(ReadBytes(content + "/page.html"), written);
     }
     templates.FillTemplate(placeholders, "missing.html", content + "/page.html");
     EXPECT_TRUE(QFile::exists(content + "/page.html"));
-    EXPECT_EQ(FileBytes(content + "/page.html"), "");
+    EXPECT_EQ(ReadBytes(content + "/page.html"), "");
 }
 
 TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
@@ -88,13 +88,13 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     placeholders.insert("##Cover##", "<p>cover</p>");
     templates.CopyTemplates(placeholders, content, "Book");
 
-    EXPECT_EQ(FileBytes(folder.filePath("book/mimetype")), "application/epub+zip");
-    EXPECT_EQ(FileBytes(folder.filePath("book/META-INF/container.xml")), FileBytes(Template("container.xml")));
+    EXPECT_EQ(ReadBytes(folder.filePath("book/mimetype")), "application/epub+zip");
+    EXPECT_EQ(ReadBytes(folder.filePath("book/META-INF/container.xml")), ReadBytes(Template("container.xml")));
     for (const char *name : {"stylesheet.css", "titlepage.css"})
-        EXPECT_EQ(FileBytes(content + "/" + name), FileBytes(Template(name))) << name;
+        EXPECT_EQ(ReadBytes(content + "/" + name), ReadBytes(Template(name))) << name;
     EXPECT_FALSE(QFile::exists(content + "/Books.html"));
 
-    const QByteArray titlePage = FileBytes(content + "/titlepage.html");
+    const QByteArray titlePage = ReadBytes(content + "/titlepage.html");
     EXPECT_TRUE(titlePage.contains("<title>T &amp; U</title>")) << titlePage.constData();
     EXPECT_TRUE(titlePage.contains("<p>cover</p>"));
     EXPECT_FALSE(titlePage.contains("##"));
@@ -111,9 +111,9 @@ TEST_F(TemplateFilesTest, ExistingTableOfContentsIsKept)
     NcxCreator ncx("title", "author", BookIdentifier("ID"));
     ncx.AddNavPoint("One", "part0.html");
     ncx.Save(content + "/oebps.ncx");
-    const QByteArray written = FileBytes(content + "/oebps.ncx");
+    const QByteArray written = ReadBytes(content + "/oebps.ncx");
     TemplateFiles().CopyTemplates({{"##UUID##", "ID"}}, content, "Book");
-    EXPECT_EQ(FileBytes(content + "/oebps.ncx"), written);
+    EXPECT_EQ(ReadBytes(content + "/oebps.ncx"), written);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,12 +14,6 @@
 #include <set>
 
 namespace {
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QByteArray OnDisk(const QString &text)
 {
@@ -31,11 +27,8 @@ protected:
     // part, between header and footer.
     std::vector<QByteArray> Split(const QByteArray &input, int partSizeLimit = 102400)
     {
-        QFile file(folder.filePath("Books.html"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(input);
-        file.close();
-        options.splitInput = file.fileName();
+        options.splitInput = folder.filePath("Books.html");
+        EXPECT_TRUE(WriteBytes(options.splitInput, input));
         options.partSizeLimit = partSizeLimit;
         HtmlSplitter splitter;
         splitter.Split(options);

@@ -1,6 +1,8 @@
 #include "html/HtmlSplitter.h"
 #include "html/HtmlWriter.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,12 +13,6 @@ namespace {
 
 const QString header = QStringLiteral("<h>\r\nhead\n");
 const QString footer = QStringLiteral("</f>\n");
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class HtmlWriterTest : public ::testing::Test
 {
@@ -83,10 +79,7 @@ TEST_F(HtmlWriterTest, PartsAreNumberedAndEachIsFramed)
 
 TEST_F(HtmlWriterTest, ReplacesAnOlderPartFile)
 {
-    QFile old(folder.filePath("part0.html"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and much longer chapter file");
-    old.close();
+    ASSERT_TRUE(WriteBytes(folder.filePath("part0.html"), "an older and much longer chapter file"));
     HtmlWriter writer(folder.path(), header, footer, 1000);
     writer.FinishPart();
     EXPECT_EQ(Part(0), "<h>\r\r\nhead\r\n</f>\r\n");
