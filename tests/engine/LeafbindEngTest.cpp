@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -297,6 +298,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineProgress, ::testing::ValuesIn(kProgressCas
                                  c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// The owner reads the percent and the state whenever it likes while the
+// worker moves them; in a run where every job finishes, the percent only rises.
+TEST(EngineProgress, TheOwnerReadsItWhileTheWorkerMovesIt)
+{
+    QTemporaryDir out;
+    ScriptedEngine engine;
+    engine.converter.otherwise = Step::AllStages;
+    for (int i = 0; i < 10; ++i)
+        engine.runner.AddItem(QStringLiteral("/in/book%1.azw").arg(i));
+
+    engine.runner.Start({out.path(), false, nullptr, nullptr});
+    std::vector<int> seen;
+    while (engine.runner.RunState() == EngineState::Running)
+        seen.push_back(engine.runner.ProgressPercent());
+    engine.runner.WaitForWorker();
+    seen.push_back(engine.runner.ProgressPercent());
+
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
+}
 
 TEST(EngineRunWithoutCallback, KeepsExistingResultsAndGoesOn)
 {
