@@ -2,12 +2,24 @@
 
 #include <QFile>
 
-QString FileIO::ReadTextFile(const QString &path)
+#include <filesystem>
+#include <system_error>
+
+Error FileIO::ReadFile(const QString &path, QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return AnsiToWide(file.readAll());
+        return Error::FromFile(file);
+    bytes = file.readAll();
+    return Error::FromFile(file);
+}
+
+Error FileIO::ReadTextFile(const QString &path, QString &text)
+{
+    QByteArray bytes;
+    const Error error = ReadFile(path, bytes);
+    text = AnsiToWide(bytes);
+    return error;
 }
 
 QString FileIO::AnsiToWide(QByteArrayView bytes)
@@ -20,46 +32,70 @@ QString FileIO::AnsiToWide(QByteArrayView bytes)
 // moments later and then thrown away, and a crash loses the workspace anyway.
 // A sync per file costs a book with many pictures seconds on a busy disk; only
 // the finished book is synced.
-bool FileIO::WriteFile(const QString &path, QByteArrayView bytes)
+Error FileIO::WriteFile(const QString &path, QByteArrayView bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return Finish(file, file.write(bytes.data(), bytes.size()) == bytes.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Error::FromFile(file);
+    return Finish(file, WriteAll(file, bytes));
 }
 
-QString FileIO::CopyFile(const QString &from, const QString &to)
+Error FileIO::CopyFile(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return source.errorString();
+        return Error::FromFile(source);
     QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return target.errorString();
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return Error::FromFile(target);
     constexpr qint64 blockSize = 1 << 20;
     while (!source.atEnd()) {
         const QByteArray block = source.read(blockSize);
-        if (source.error() != QFileDevice::NoError) {
-            Finish(target, false);
-            return source.errorString();
-        }
-        if (target.write(block) != block.size()) {
-            const QString error = target.errorString();
-            Finish(target, false);
-            return error;
-        }
+        if (source.error() != QFileDevice::NoError)
+            return Finish(target, Error::FromFile(source));
+        if (const Error error = WriteAll(target, block); error.Failed())
+            return Finish(target, error);
     }
-    return Finish(target, true) ? QString() : target.errorString();
+    return Finish(target, Error());
 }
 
-// Closing reports a failure to write out the last bytes; an earlier failed
-// write must be passed in, as closing forgets it.
-bool FileIO::Finish(QFile &file, bool written)
+Error FileIO::MakeFolder(const QString &path)
 {
-    written = file.flush() && written;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    return error ? Error::FromErrno(error.value(), path, ErrorCode::WriteFailed) : Error();
+}
+
+// A write that meets the end of the room writes what fits and reports no
+// error; only the write of the rest says why it fails. Files are written
+// unbuffered for the same reason: a buffered file that can write out only part
+// of its buffer forgets why.
+Error FileIO::WriteAll(QFileDevice &file, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            const Error error = Error::FromFile(file);
+            return error.Failed() ? error : Error(ErrorCode::WriteFailed, file.fileName());
+        }
+        bytes = bytes.sliced(written);
+    }
+    return {};
+}
+
+Error FileIO::Close(QFileDevice &file)
+{
     file.close();
-    if (written)
-        return true;
-    QFile::remove(file.fileName());
-    return false;
+    return Error::FromFile(file);
+}
+
+// Closing forgets a failed write when the rest goes well, so an earlier
+// failure is passed in and wins over what the close says.
+Error FileIO::Finish(QFile &file, Error written)
+{
+    const Error closed = Close(file);
+    const Error error = written.Failed() ? written : closed;
+    if (error.Failed())
+        QFile::remove(file.fileName());
+    return error;
 }

@@ -1,26 +1,39 @@
 #pragma once
 
+#include "base/Error.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
-// Reading and writing whole files.
+// Reading and writing whole files, and making folders, with every failure
+// returned as an Error naming the file.
 class FileIO
 {
 public:
-    // The whole file decoded with the locale's encoding; empty when unreadable.
-    static QString ReadTextFile(const QString &path);
+    // The whole file as bytes.
+    static Error ReadFile(const QString &path, QByteArray &bytes);
+    // The whole file decoded with the locale's encoding, up to the first NUL.
+    static Error ReadTextFile(const QString &path, QString &text);
     // Bytes in the locale's encoding, up to the first NUL.
     static QString AnsiToWide(QByteArrayView bytes);
-    // Writes a file of the conversion's workspace whole; false, and no file
-    // left behind, when it cannot.
-    static bool WriteFile(const QString &path, QByteArrayView bytes);
-    // Copies a file into the workspace, replacing what is there; empty when
-    // copied, else why not (and no copy left behind).
-    static QString CopyFile(const QString &from, const QString &to);
+    // Writes a file of the conversion's workspace whole; on failure no file
+    // is left behind.
+    static Error WriteFile(const QString &path, QByteArrayView bytes);
+    // Copies a file into the workspace, replacing what is there; on failure
+    // no copy is left behind.
+    static Error CopyFile(const QString &from, const QString &to);
+    // Makes the folder and the folders above it that are missing.
+    static Error MakeFolder(const QString &path);
+    // Writes all the bytes to a file opened unbuffered.
+    static Error WriteAll(QFileDevice &file, QByteArrayView bytes);
+    // Writes out what the file still buffers and closes it; the error of the
+    // last bytes or of the close.
+    static Error Close(QFileDevice &file);
 
 private:
-    // Closes a file being written; true when it was written whole, else it
-    // is removed.
-    static bool Finish(QFile &file, bool written);
+    // Closes a file being written after the given outcome of its writes; on
+    // any failure the file is removed.
+    static Error Finish(QFile &file, Error written);
 };

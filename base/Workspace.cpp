@@ -3,9 +3,11 @@
 #include "base/PathHelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +23,11 @@ std::int32_t TickCount()
     return std::int32_t(std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count()));
 }
 
+// Room under which a disk counts as full. A book needs far more than this
+// for its pages and pictures, and a tool that ran out of room may already
+// have deleted what it had written, so the rest is never quite zero.
+constexpr qulonglong kNearlyFullBytes = 1 << 20;
+
 } // namespace
 
 // The link the kernel keeps to the executable works with or without a
@@ -35,12 +42,25 @@ QString ToolPath(const QString &name)
     return ExecutableFolder() + QStringLiteral("/core/") + name;
 }
 
+QString WorkspaceFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Leafbind");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool WorkspaceNearlyFull()
+{
+    struct statvfs disk{};
+    if (statvfs(QFile::encodeName(WorkspaceFolder()).constData(), &disk) != 0)
+        return false;
+    return qulonglong(disk.f_bavail) * disk.f_frsize < kNearlyFullBytes || (disk.f_files > 0 && disk.f_favail == 0);
+}
+
 QString WorkspacePath(const QString &prefix)
 {
     static std::atomic<unsigned> counter{0};
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Leafbind");
-    QDir().mkpath(folder);
-    return QStringLiteral("%1/%2%3_%4_%5").arg(folder, prefix).arg(TickCount()).arg(qint64(getpid())).arg(++counter);
+    return QStringLiteral("%1/%2%3_%4_%5").arg(WorkspaceFolder(), prefix).arg(TickCount()).arg(qint64(getpid())).arg(++counter);
 }
 
 QString BuildToolCommand(const QString &tool, const QString &extra, const QString &input, const QString &output)

@@ -10,6 +10,11 @@
 QString ExecutableFolder();
 // The path of a tool in the core/ folder beside the executable.
 QString ToolPath(const QString &name);
+// The workspace folder; made when missing.
+QString WorkspaceFolder();
+// True when the disk that holds the workspace has almost no room or no file
+// entries left: a tool that failed there most likely failed for want of room.
+bool WorkspaceNearlyFull();
 // A new name in the workspace: the prefix, then a number that no other call of
 // this or any other running copy of the program gives (tick, process, counter),
 // for example ".../Leafbind/tmpmobi-81234_4711_3". Creates the workspace folder.

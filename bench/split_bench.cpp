@@ -91,7 +91,10 @@ void Split(benchmark::State &state, int chapters)
     const int64_t before = PeakResidentBytes();
     int parts = 0;
     for (auto _ : state) {
-        HtmlSplitter().Split(options);
+        if (const Error error = HtmlSplitter().Split(options); error.Failed()) {
+            state.SkipWithError(qPrintable(error.Message()));
+            return;
+        }
         // The converter always splits into a fresh folder; overwriting the
         // parts of the previous round would time the file system's handling
         // of truncated files instead.

@@ -1,7 +1,6 @@
 // quillfold-convert: the command-line front end of the conversion engine.
 
 #include "cli/BatchConverter.h"
-#include "epub/TemplateFiles.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -124,9 +123,9 @@ int main(int argc, char *argv[])
         return UsageError(QStringLiteral("no file to convert"));
 
     InstallInterruptHandler();
-    TemplateFiles::SetMessageHook([](const QString &message) {
-        std::fprintf(stderr, "quillfold-convert: %s\n", message.toLocal8Bit().constData());
-    });
+    // Past a file-size limit a write is refused with EFBIG, which the
+    // conversion reports as a full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The converter tools write their chatter to the standard output they
     // inherit; the lines of this program keep the real one to themselves.
     std::FILE *results = fdopen(dup(STDOUT_FILENO), "w");

@@ -1,21 +1,21 @@
 #include "engine/MobiEpubCore.h"
 
+#include "base/Error.h"
 #include "base/FileIO.h"
-#include "engine/JobControl.h"
-#include "html/ImagePass.h"
-#include "html/MetaData.h"
-#include "epub/Placeholders.h"
+#include "base/PackageNames.h"
 #include "base/PathHelpers.h"
 #include "base/Workspace.h"
+#include "engine/JobControl.h"
 #include "epub/BookId.h"
 #include "epub/NcxCreator.h"
 #include "epub/OpfWriter.h"
-#include "base/PackageNames.h"
+#include "epub/Placeholders.h"
 #include "epub/TemplateFiles.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
+#include "html/ImagePass.h"
+#include "html/MetaData.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -133,9 +133,8 @@ bool MobiEpubCore::ExtractSource(const Names &names)
 {
     {
         StageTimer timer("copy");
-        const QString copyError = FileIO::CopyFile(names.source, names.sourceCopy);
-        if (!copyError.isEmpty())
-            return Fail(QStringLiteral("%1 failed: %2").arg(kCopyStage, copyError));
+        if (const Error copied = FileIO::CopyFile(names.source, names.sourceCopy); copied.Failed())
+            return StageFailed(kCopyStage, copied);
     }
     Advance();
 
@@ -150,13 +149,12 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     if (!FileExists(names.convertedPage))
         return ToolFailed(kExtractStage, QStringLiteral("no page was written"));
 
-    QString renderedPage;
+    const QString renderedPage = ImagePass::NormalisedPagePath(names.convertedPage);
     {
         StageTimer timer("images");
-        renderedPage = ImagePass::NormaliseImages(names.convertedPage);
+        if (const Error normalised = ImagePass::NormaliseImages(names.convertedPage); normalised.Failed())
+            return StageFailed(kImageStage, normalised);
     }
-    if (!FileExists(renderedPage))
-        return Fail(QStringLiteral("%1 failed: the converted page cannot be read").arg(kImageStage));
     if (!StillRunning(kImageStage))
         return false;
 
@@ -167,15 +165,16 @@ bool MobiEpubCore::ExtractSource(const Names &names)
             return false;
     }
     Advance();
+    // Before anything is removed, or a disk the renderer filled looks roomy again.
+    if (!FileExists(names.pdf))
+        return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
 
     // The pages are in the PDF now; what they were made from can go.
     QFile::remove(names.sourceCopy);
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
-    QDir().mkdir(names.packageFolder);
-    QDir().mkdir(names.oebpsFolder);
-    if (!FileExists(names.pdf))
-        return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
+    if (const Error made = FileIO::MakeFolder(names.oebpsFolder); made.Failed())
+        return StageFailed(kPagesStage, made);
 
     {
         StageTimer timer("pdftohtml");
@@ -186,7 +185,8 @@ bool MobiEpubCore::ExtractSource(const Names &names)
             return false;
     }
     Advance();
-    if (!FileExists(names.pageFile))
+    // pdftohtml takes a full disk in silence and leaves its files empty.
+    if (QFileInfo(names.pageFile).size() == 0)
         return ToolFailed(kPagesStage, QStringLiteral("no pages were written"));
     return true;
 }
@@ -200,37 +200,40 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     HtmlSplitter splitter;
     {
         StageTimer timer("split");
-        splitter.Split(*options);
+        if (const Error split = splitter.Split(*options); split.Failed())
+            return StageFailed(kPackageStage, split);
     }
     MetaData metaData;
     {
         StageTimer timer("metadata");
         metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
     }
-    const BookFacts facts{metaData.title, metaData.author, metaData.date};
     // The package document and its table of contents must carry the same
     // identifier, or readers reject the book.
-    const QString bookUuid = NewBookUuid();
+    const BookFacts facts{metaData.title, metaData.author, metaData.date, NewBookUuid()};
     {
         StageTimer timer("contents");
-        NcxCreator ncx(facts.title, facts.author, BookIdentifier(bookUuid));
+        NcxCreator ncx(facts.title, facts.author, BookIdentifier(facts.uuid));
         for (const ContentsEntry &entry : splitter.contents)
             ncx.AddNavPoint(entry.label, entry.target);
-        ncx.Save(contentFolder + u'/' + PackageNames::tableOfContents);
+        if (const Error saved = ncx.Save(contentFolder + u'/' + PackageNames::tableOfContents); saved.Failed())
+            return StageFailed(kPackageStage, saved);
     }
     const QString packageFolder = DirectoryOf(contentFolder);
-    PlaceholderTable placeholders = MakePlaceholders(facts, bookUuid);
+    PlaceholderTable placeholders = MakePlaceholders(facts);
     MakeCoverEntry(placeholders, contentFolder);
     {
         StageTimer timer("templates");
-        TemplateFiles templateFiles;
-        templateFiles.CopyTemplates(placeholders, contentFolder, names.bookName);
+        if (const Error copied = TemplateFiles().CopyTemplates(placeholders, contentFolder); copied.Failed())
+            return StageFailed(kPackageStage, copied);
     }
     {
         StageTimer timer("opf");
-        WriteOpfMetadata(placeholders, facts, contentFolder);
+        // The listing also deletes the converter's pages, the split input among them.
+        const QStringList contentList = OpfWriter::ListContentFiles(contentFolder, names.bookName);
+        if (const Error written = OpfWriter(contentFolder).Write(facts, contentList); written.Failed())
+            return StageFailed(kPackageStage, written);
     }
-    QFile::remove(names.pageFile);
     if (!StillRunning(kPackageStage))
         return false;
 
@@ -253,20 +256,22 @@ bool MobiEpubCore::PublishArchive(const Names &names)
     StageTimer timer("write");
     QFile archive(names.archive);
     if (!archive.open(QIODevice::ReadOnly))
-        return Fail(QStringLiteral("%1 failed: %2").arg(kWriteStage, archive.errorString()));
+        return StageFailed(kWriteStage, Error::FromFile(archive));
 
     // Written beside the output and renamed into place, so that a failure or a
     // stop never leaves a half-written book nor loses the one that was there.
     QSaveFile output(names.output);
     output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly))
-        return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return StageFailed(kWriteStage, Error::FromFile(output));
     constexpr qint64 kBlockSize = 1 << 20;
     while (!archive.atEnd()) {
         const QByteArray block = archive.read(kBlockSize);
-        if (block.isEmpty() || output.write(block) != block.size()) {
+        const Error error = archive.error() != QFileDevice::NoError ? Error::FromFile(archive)
+                                                                     : FileIO::WriteAll(output, block);
+        if (error.Failed()) {
             output.cancelWriting();
-            return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+            return StageFailed(kWriteStage, error);
         }
     }
     if (!StillRunning(kWriteStage)) {
@@ -274,7 +279,7 @@ bool MobiEpubCore::PublishArchive(const Names &names)
         return false;
     }
     if (!output.commit())
-        return Fail(QStringLiteral("%1 failed: %2: %3").arg(kWriteStage, names.output, output.errorString()));
+        return StageFailed(kWriteStage, Error::FromFile(output));
     return true;
 }
 
@@ -307,8 +312,18 @@ bool MobiEpubCore::Fail(const QString &reason)
     return false;
 }
 
+bool MobiEpubCore::StageFailed(const QString &stage, const Error &error)
+{
+    return Fail(QStringLiteral("%1 failed: %2").arg(stage, error.Message()));
+}
+
+// A tool that runs out of room says so in words of its own, if at all, and may
+// already have deleted what filled the disk; a disk still nearly full is the
+// likelier reason than the tool's last words.
 bool MobiEpubCore::ToolFailed(const QString &stage, const QString &otherwise)
 {
+    if (WorkspaceNearlyFull())
+        return StageFailed(stage, Error(ErrorCode::DiskFull, WorkspaceFolder()));
     const QString toolSaid = LastToolLine();
     return Fail(QStringLiteral("%1 failed: %2").arg(stage, toolSaid.isEmpty() ? otherwise : toolSaid));
 }

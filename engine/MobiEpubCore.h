@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "engine/BookConverter.h"
 #include "html/ConversionOptions.h"
 
@@ -35,6 +36,7 @@ private:
                       const QString &workingFolder = QString());
     bool StillRunning(const QString &stage);
     bool Fail(const QString &reason);
+    bool StageFailed(const QString &stage, const Error &error);
     bool ToolFailed(const QString &stage, const QString &otherwise);
     void Advance();
     void CleanUp(const Names &names);

@@ -4,8 +4,6 @@
 #include "base/FileIO.h"
 #include "epub/XmlDom.h"
 
-#include <QFile>
-
 namespace Orvex {
 
 namespace {
@@ -54,24 +52,27 @@ pugi::xml_encoding OutputEncoding(pugi::xml_document &tree)
 
 } // namespace
 
-bool CXmlDocument::Load(const QString &filePath)
+Error CXmlDocument::Load(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
+    QByteArray bytes;
+    if (const Error read = FileIO::ReadFile(filePath, bytes); read.Failed()) {
+        Close();
+        return read;
+    }
     dom = std::make_shared<XmlDom>();
     path = filePath;
     // Without parse_ws_pcdata whitespace-only text is dropped. A DOCTYPE is kept
     // as text and its entities are never resolved, so a file cannot pull in others.
     const pugi::xml_parse_result result = dom->tree.load_buffer(bytes.constData(), bytes.size(), pugi::parse_full);
+    if (result.status == pugi::status_out_of_memory) {
+        dom->tree.reset();
+        return Error(ErrorCode::OutOfMemory, filePath);
+    }
     if (!result) {
         dom->tree.reset();
-        return false;
+        return Error(ErrorCode::BadXml, filePath);
     }
-    return true;
+    return {};
 }
 
 bool CXmlDocument::Create(const QString &rootName, const QString &namespaceUri)
@@ -84,21 +85,21 @@ bool CXmlDocument::Create(const QString &rootName, const QString &namespaceUri)
     return bool(NewElement(dom->tree, rootName, namespaceUri));
 }
 
-bool CXmlDocument::Save(const QString &filePath)
+Error CXmlDocument::Save(const QString &filePath)
 {
     const QString target = filePath.isEmpty() ? path : filePath;
     if (!dom || target.isEmpty())
-        return false;
+        return Error(ErrorCode::WriteFailed, target);
     const pugi::xml_encoding encoding = OutputEncoding(dom->tree);
     ByteWriter writer;
     for (pugi::xml_node node : dom->tree.children()) {
         if (node != dom->detached)
             node.print(writer, "  ", pugi::format_indent, encoding);
     }
-    if (!FileIO::WriteFile(target, writer.bytes))
-        return false;
+    if (const Error written = FileIO::WriteFile(target, writer.bytes); written.Failed())
+        return written;
     path = target;
-    return true;
+    return {};
 }
 
 void CXmlDocument::Close()

@@ -37,17 +37,21 @@ void NcxCreator::AddNavPoint(QString label, QString src)
     ++counter;
 }
 
-void NcxCreator::Save(QString path)
+Error NcxCreator::Save(QString path)
 {
+    if (saved)
+        return {};
+    // Only memory can fail the start of the document.
     if (!document)
-        return;
+        return Error(ErrorCode::OutOfMemory, path);
     // A navigation map needs at least one entry to be valid. A book without
     // table-of-contents links still gets one: its title page, always packaged.
     if (counter == 1)
         AddNavPoint(QStringLiteral("Cover"), PackageNames::titlePage);
-    document->Save(path);
-    document->Close();
+    const Error error = document->Save(path);
     document.reset();
+    saved = true;
+    return error;
 }
 
 void NcxCreator::WriteHead(const QString &identifier)

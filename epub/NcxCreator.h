@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "epub/CXmlDocument.h"
 
 #include <QHash>
@@ -8,7 +9,7 @@
 #include <memory>
 
 // Writes the book's table of contents, oebps.ncx, as a flat list of navigation
-// points. Built in memory and written once by Save; nothing is reported.
+// points. Built in memory and written once by Save.
 class NcxCreator
 {
 public:
@@ -20,7 +21,7 @@ public:
     // Appends one entry with its visible label and link target.
     void AddNavPoint(QString label, QString src);
     // Writes the file and releases the document; later calls do nothing.
-    void Save(QString path);
+    Error Save(QString path);
 
 private:
     void WriteHead(const QString &identifier);
@@ -29,6 +30,8 @@ private:
     void WriteNavMap();
 
     std::unique_ptr<Orvex::CXmlDocument> document;
+    // Set once Save has written the document out.
+    bool saved = false;
     int counter = 1;
     // The play order given to each target so far.
     QHash<QString, int> playOrderOfTarget;

@@ -4,11 +4,10 @@
 #include "base/PackageNames.h"
 #include "base/PathHelpers.h"
 #include "epub/BookId.h"
-#include "epub/CXmlDocument.h"
-#include "epub/TemplateFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <vector>
@@ -18,6 +17,15 @@ using Orvex::XmlNodePtr;
 namespace {
 
 const QString opfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
+
+const QHash<QString, QString> mediaTypes = {
+    {QStringLiteral(".html"), QStringLiteral("application/xhtml+xml")},
+    {QStringLiteral(".jpeg"), QStringLiteral("image/jpeg")},
+    {QStringLiteral(".jpg"), QStringLiteral("image/jpeg")},
+    {QStringLiteral(".png"), QStringLiteral("image/png")},
+    {QStringLiteral(".css"), QStringLiteral("text/css")},
+    {QStringLiteral(".ncx"), QStringLiteral("application/x-dtbncx+xml")},
+};
 
 // The number of a chapter file, "part12.html" giving 12.
 qulonglong ChapterNumber(const QString &entry)
@@ -79,14 +87,33 @@ XmlNodePtr FillOptional(const XmlNodePtr &metadata, const QString &name, const Q
 
 } // namespace
 
-QStringList ListContentFiles(const QString &contentFolder, const QString &bookBaseName)
+OpfWriter::OpfWriter(const QString &contentFolder)
+    : path(contentFolder + u'/' + PackageNames::packageDocument)
+{
+}
+
+Error OpfWriter::Write(const BookFacts &facts, const QStringList &contentList)
+{
+    if (const Error loaded = document.Load(path); loaded.Failed())
+        return loaded;
+    WriteManifest(contentList);
+    WriteSpine(ListSpineFiles(contentList));
+    WriteGuide();
+    // Last, so that a skeleton without metadata gets it at the end.
+    WriteMetadata(facts);
+    const Error saved = document.Save();
+    document.Close();
+    return saved;
+}
+
+QStringList OpfWriter::ListContentFiles(const QString &contentFolder, const QString &bookBaseName)
 {
     QStringList list;
     CollectContentFiles(contentFolder, {}, bookBaseName, list);
     return list;
 }
 
-QStringList ListSpineFiles(const QStringList &contentList)
+QStringList OpfWriter::ListSpineFiles(const QStringList &contentList)
 {
     QStringList spine;
     std::vector<qsizetype> chapterSlots;
@@ -115,7 +142,7 @@ QStringList ListSpineFiles(const QStringList &contentList)
     return spine;
 }
 
-QString MakeItemId(const QString &entry, const QString &extension)
+QString OpfWriter::MakeItemId(const QString &entry, const QString &extension)
 {
     const QString lowerExtension = AsciiCase::Folded(extension);
     if (lowerExtension == u".ncx")
@@ -125,19 +152,56 @@ QString MakeItemId(const QString &entry, const QString &extension)
     return AsXmlId(QString(entry).replace(u'.', u'-'));
 }
 
-void WriteOpfMetadata(const PlaceholderTable &placeholders, const BookFacts &facts, const QString &contentFolder)
+QString OpfWriter::LookupMediaType(const QString &extension)
 {
-    const QString uuid = placeholders.value(QStringLiteral("##UUID##"));
-    Orvex::CXmlDocument document;
-    if (!document.Load(TemplateFiles::CombinePath(contentFolder, PackageNames::packageDocument)))
-        return;
+    return mediaTypes.value(extension, QStringLiteral("text/plain"));
+}
+
+void OpfWriter::WriteManifest(const QStringList &contentList)
+{
+    const XmlNodePtr root = document.GetRoot();
+    root->AppendChild(document.CreateElement(QStringLiteral("manifest"), {}));
+    for (const QString &entry : contentList) {
+        const QString extension = ExtensionOf(entry);
+        const XmlNodePtr item = document.CreateElement(QStringLiteral("item"), {});
+        item->SetAttribute(QStringLiteral("href"), entry);
+        item->SetAttribute(QStringLiteral("id"), MakeItemId(entry, extension));
+        item->SetAttribute(QStringLiteral("media-type"), LookupMediaType(extension));
+        root->GetChild(QStringLiteral("manifest"), true)->AppendChild(item);
+    }
+}
+
+void OpfWriter::WriteSpine(const QStringList &spineList)
+{
+    const XmlNodePtr root = document.GetRoot();
+    const XmlNodePtr spine = document.CreateElement(QStringLiteral("spine"), {});
+    spine->SetAttribute(QStringLiteral("toc"), QStringLiteral("ncx"));
+    root->AppendChild(spine);
+    for (const QString &entry : spineList) {
+        const XmlNodePtr itemref = document.CreateElement(QStringLiteral("itemref"), {});
+        itemref->SetAttribute(QStringLiteral("idref"), MakeItemId(entry, ExtensionOf(entry)));
+        root->GetChild(QStringLiteral("spine"), true)->AppendChild(itemref);
+    }
+}
+
+void OpfWriter::WriteGuide()
+{
+    const XmlNodePtr root = document.GetRoot();
+    root->AppendChild(document.CreateElement(QStringLiteral("guide"), {}));
+    const XmlNodePtr reference = document.CreateElement(QStringLiteral("reference"), {});
+    reference->SetAttribute(QStringLiteral("href"), PackageNames::titlePage);
+    reference->SetAttribute(QStringLiteral("type"), QStringLiteral("cover"));
+    reference->SetAttribute(QStringLiteral("title"), QStringLiteral("Cover"));
+    root->GetChild(QStringLiteral("guide"), true)->AppendChild(reference);
+}
+
+void OpfWriter::WriteMetadata(const BookFacts &facts)
+{
     const XmlNodePtr metadata = document.GetRoot()->GetChild(QStringLiteral("metadata"), true);
     metadata->GetChild(QStringLiteral("title"), true)->SetText(facts.title);
     // A bare file-as attribute is not allowed in the package format; it lives in the package namespace.
     FillOptional(metadata, QStringLiteral("creator"), facts.author)
         ->SetAttribute(QStringLiteral("file-as"), facts.author, QStringLiteral("opf"), opfNamespace);
     FillOptional(metadata, QStringLiteral("date"), facts.date);
-    metadata->GetChild(QStringLiteral("identifier"), true)->SetText(BookIdentifier(uuid));
-    document.Save();
-    document.Close();
+    metadata->GetChild(QStringLiteral("identifier"), true)->SetText(BookIdentifier(facts.uuid));
 }

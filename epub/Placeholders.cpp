@@ -60,13 +60,13 @@ bool FirstPageHoldsText(const QString &contentFolder)
 
 } // namespace
 
-PlaceholderTable MakePlaceholders(const BookFacts &facts, const QString &uuid)
+PlaceholderTable MakePlaceholders(const BookFacts &facts)
 {
     PlaceholderTable placeholders;
     placeholders.insert(authorKey, XmlEscaped(facts.author));
     placeholders.insert(titleKey, XmlEscaped(facts.title));
     placeholders.insert(QStringLiteral("##Date##"), XmlEscaped(facts.date));
-    placeholders.insert(QStringLiteral("##UUID##"), XmlEscaped(uuid));
+    placeholders.insert(QStringLiteral("##UUID##"), XmlEscaped(facts.uuid));
     return placeholders;
 }
 

@@ -10,8 +10,8 @@
 // "##Date##", "##UUID##" and "##Cover##". Every value is ready-made XHTML text.
 using PlaceholderTable = QHash<QString, QString>;
 
-// A table holding the book's author, title and date, escaped for XHTML, and the book's UUID (NewBookUuid).
-PlaceholderTable MakePlaceholders(const BookFacts &facts, const QString &uuid);
+// A table holding the book's author, title, date and UUID, escaped for XHTML.
+PlaceholderTable MakePlaceholders(const BookFacts &facts);
 // Adds "##Cover##": the first image of the first page when the content folder
 // holds exactly one and the page shows no text, otherwise a block with the
 // title and the author.

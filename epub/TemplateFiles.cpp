@@ -1,23 +1,13 @@
 #include "epub/TemplateFiles.h"
 
-#include "epub/BookId.h"
 #include "base/FileIO.h"
+#include "base/PackageNames.h"
 #include "base/PathHelpers.h"
 #include "base/Workspace.h"
-#include "epub/EpubLog.h"
-#include "epub/OpfWriter.h"
-#include "base/PackageNames.h"
 
-#include <QDir>
-#include <QFile>
-#include <QMutex>
-
-using Orvex::XmlNodePtr;
+#include <utility>
 
 namespace {
-
-QMutex hookLock;
-TemplateFiles::MessageHook messageHook;
 
 // The title page holds ASCII only: every other character becomes a numeric
 // character reference, which any reader decodes whatever it takes the bytes for.
@@ -39,94 +29,36 @@ QByteArray AsciiWithReferences(const QString &text)
 TemplateFiles::TemplateFiles(QString templateFolder)
     : templateFolder(std::move(templateFolder))
 {
-    mediaTypes.reserve(257);
-    mediaTypes.insert(QStringLiteral(".html"), QStringLiteral("application/xhtml+xml"));
-    mediaTypes.insert(QStringLiteral(".jpeg"), QStringLiteral("image/jpeg"));
-    mediaTypes.insert(QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
-    mediaTypes.insert(QStringLiteral(".png"), QStringLiteral("image/png"));
-    mediaTypes.insert(QStringLiteral(".css"), QStringLiteral("text/css"));
-    mediaTypes.insert(QStringLiteral(".ncx"), QStringLiteral("application/x-dtbncx+xml"));
 }
 
-void TemplateFiles::CopyTemplates(const PlaceholderTable &placeholders, const QString &contentFolder,
-                                  const QString &bookBaseName)
+Error TemplateFiles::CopyTemplates(const PlaceholderTable &placeholders, const QString &contentFolder) const
 {
-    QDir().mkpath(CombinePath(contentFolder, QStringLiteral("../META-INF")));
-    CopyTemplate(QStringLiteral("container.xml"), CombinePath(contentFolder, QStringLiteral("../META-INF/container.xml")));
-    CopyTemplate(QStringLiteral("mimetype"), CombinePath(contentFolder, QStringLiteral("../mimetype")));
-    for (const QString &name : {QStringLiteral("stylesheet.css"), QStringLiteral("titlepage.css"), PackageNames::titlePage,
-                                PackageNames::packageDocument})
-        CopyTemplate(name, CombinePath(contentFolder, name));
-
-    const QStringList contentList = ListContentFiles(contentFolder, bookBaseName);
-    WriteManifest(contentList, contentFolder);
-    WriteSpineAndGuide(ListSpineFiles(contentList), contentFolder);
-    FillTemplate(placeholders, PackageNames::titlePage, CombinePath(contentFolder, PackageNames::titlePage));
+    if (const Error made = FileIO::MakeFolder(CombinePath(contentFolder, QStringLiteral("../META-INF"))); made.Failed())
+        return made;
+    const std::pair<QString, QString> copies[] = {
+        {QStringLiteral("container.xml"), QStringLiteral("../META-INF/container.xml")},
+        {QStringLiteral("mimetype"), QStringLiteral("../mimetype")},
+        {QStringLiteral("stylesheet.css"), QStringLiteral("stylesheet.css")},
+        {QStringLiteral("titlepage.css"), QStringLiteral("titlepage.css")},
+        {PackageNames::packageDocument, PackageNames::packageDocument},
+    };
+    for (const auto &[name, destination] : copies) {
+        if (const Error copied = FileIO::CopyFile(TemplatePath(name), CombinePath(contentFolder, destination));
+            copied.Failed())
+            return copied;
+    }
+    return FillTemplate(placeholders, PackageNames::titlePage, CombinePath(contentFolder, PackageNames::titlePage));
 }
 
-void TemplateFiles::WriteManifest(const QStringList &contentList, const QString &contentFolder)
+Error TemplateFiles::FillTemplate(const PlaceholderTable &placeholders, const QString &name,
+                                  const QString &destination) const
 {
-    const QString path = CombinePath(contentFolder, PackageNames::packageDocument);
-    if (!QFile(path).open(QIODevice::ReadOnly)) {
-        ShowMessage(QStringLiteral("The file does not exist!\nPath: %1").arg(path));
-        return;
-    }
-    if (!document.Load(path)) {
-        document.Close();
-        return;
-    }
-    const XmlNodePtr root = document.GetRoot();
-    root->AppendChild(document.CreateElement(QStringLiteral("manifest"), {}));
-    for (const QString &entry : contentList) {
-        const QString extension = ExtensionOf(entry);
-        const XmlNodePtr item = document.CreateElement(QStringLiteral("item"), {});
-        item->SetAttribute(QStringLiteral("href"), entry);
-        item->SetAttribute(QStringLiteral("id"), MakeItemId(entry, extension));
-        item->SetAttribute(QStringLiteral("media-type"), LookupMediaType(extension));
-        root->GetChild(QStringLiteral("manifest"), true)->AppendChild(item);
-    }
-    document.Save();
-    document.Close();
-}
-
-void TemplateFiles::WriteSpineAndGuide(const QStringList &spineList, const QString &contentFolder)
-{
-    if (!document.Load(CombinePath(contentFolder, PackageNames::packageDocument))) {
-        document.Close();
-        return;
-    }
-    const XmlNodePtr root = document.GetRoot();
-    const XmlNodePtr spine = document.CreateElement(QStringLiteral("spine"), {});
-    spine->SetAttribute(QStringLiteral("toc"), QStringLiteral("ncx"));
-    root->AppendChild(spine);
-    for (const QString &entry : spineList) {
-        const XmlNodePtr itemref = document.CreateElement(QStringLiteral("itemref"), {});
-        itemref->SetAttribute(QStringLiteral("idref"), MakeItemId(entry, ExtensionOf(entry)));
-        root->GetChild(QStringLiteral("spine"), true)->AppendChild(itemref);
-    }
-    root->AppendChild(document.CreateElement(QStringLiteral("guide"), {}));
-    const XmlNodePtr reference = document.CreateElement(QStringLiteral("reference"), {});
-    reference->SetAttribute(QStringLiteral("href"), PackageNames::titlePage);
-    reference->SetAttribute(QStringLiteral("type"), QStringLiteral("cover"));
-    reference->SetAttribute(QStringLiteral("title"), QStringLiteral("Cover"));
-    root->GetChild(QStringLiteral("guide"), true)->AppendChild(reference);
-    document.Save();
-    document.Close();
-}
-
-QString TemplateFiles::LookupMediaType(const QString &extension) const
-{
-    return mediaTypes.value(extension, QStringLiteral("text/plain"));
-}
-
-void TemplateFiles::FillTemplate(const PlaceholderTable &placeholders, const QString &name,
-                                 const QString &destination) const
-{
-    QString text = FileIO::ReadTextFile(TemplatePath(name));
+    QString text;
+    if (const Error read = FileIO::ReadTextFile(TemplatePath(name), text); read.Failed())
+        return read;
     for (auto it = placeholders.begin(); it != placeholders.end(); ++it)
         text.replace(it.key(), it.value());
-    if (!FileIO::WriteFile(destination, AsciiWithReferences(text)))
-        qCWarning(lcEpub) << "Cannot write" << destination;
+    return FileIO::WriteFile(destination, AsciiWithReferences(text));
 }
 
 QString TemplateFiles::TemplatePath(const QString &name) const
@@ -147,29 +79,3 @@ QString TemplateFiles::CombinePath(const QString &base, const QString &relative)
         return DirectoryOf(base) + u'/' + relative.mid(at + up.size());
     return base + u'/' + relative;
 }
-
-void TemplateFiles::SetMessageHook(MessageHook hook)
-{
-    const QMutexLocker locker(&hookLock);
-    messageHook = std::move(hook);
-}
-
-void TemplateFiles::ShowMessage(const QString &message)
-{
-    MessageHook hook;
-    {
-        const QMutexLocker locker(&hookLock);
-        hook = messageHook;
-    }
-    // The hook may wait for the user; the lock is not held meanwhile.
-    if (hook)
-        hook(message);
-    else
-        qCWarning(lcEpub).noquote() << message;
-}
-
-void TemplateFiles::CopyTemplate(const QString &name, const QString &destination) const
-{
-    FileIO::CopyFile(TemplatePath(name), destination);
-}
-

@@ -1,5 +1,6 @@
 #include "html/HtmlSplitter.h"
 
+#include "base/FileIO.h"
 #include "base/PathHelpers.h"
 #include "base/Utf8.h"
 #include "html/ConversionOptions.h"
@@ -7,11 +8,8 @@
 #include "html/VisualOrder.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 
-#include <exception>
-
-Q_LOGGING_CATEGORY(lcSplit, "quillfold.split")
+#include <new>
 
 const QString HtmlSplitter::outlineMarker = QStringLiteral("<a name=\"outline\"></a><h1>document outline</h1>");
 const QString HtmlSplitter::bodyPattern = QStringLiteral("<body(.|\n)*?>");
@@ -44,35 +42,23 @@ HtmlSplitter::HtmlSplitter() = default;
 
 HtmlSplitter::~HtmlSplitter() = default;
 
-void HtmlSplitter::Split(const ConversionOptions &conversion)
+Error HtmlSplitter::Split(const ConversionOptions &conversion)
 {
     options = &conversion;
     QFile input(conversion.splitInput);
-    const bool readable = input.open(QIODevice::ReadOnly);
-    if (!readable)
-        qCWarning(lcSplit, "Cannot read page file %s: %s", qUtf8Printable(conversion.splitInput),
-                  qUtf8Printable(input.errorString()));
-    outputFolder = readable ? DirectoryOf(conversion.splitInput) : conversion.splitInput;
+    if (!input.open(QIODevice::ReadOnly))
+        return Error::FromFile(input);
+    outputFolder = DirectoryOf(conversion.splitInput);
+    pageHeader = headerTemplate;
     pageFooter = footerTemplate;
+    Error error;
     try {
-        PatternSearcher searcher(&input);
-        searcher.Find(bodyPattern);
-        pageHeader = headerTemplate;
-        writer = std::make_unique<HtmlWriter>(outputFolder, pageHeader, pageFooter, conversion.partSizeLimit);
-        for (SearchStep step = searcher.Find(pagePattern); !step.atEnd; step = searcher.Find(pagePattern))
-        {
-            CleanedPage page = CleanPage(*this, step.skipped);
-            page.text = VisualOrder::ToLogical(page.text);
-            WritePage(page);
-        }
-        writer->FinishPart();
-        RetargetPartLinks();
-    } catch (const std::exception &failure) {
-        qCWarning(lcSplit, "Splitting %s stopped: %s", qUtf8Printable(conversion.splitInput), failure.what());
-        if (writer)
-            writer->FinishPart();
+        error = SplitPages(input);
+    } catch (const std::bad_alloc &) {
+        error = Error(ErrorCode::OutOfMemory, conversion.splitInput);
     }
     writer.reset();
+    return error;
 }
 
 QString HtmlSplitter::PageFileName() const
@@ -80,40 +66,61 @@ QString HtmlSplitter::PageFileName() const
     return options ? FileNameOf(options->splitInput) : QString();
 }
 
-void HtmlSplitter::WritePage(const CleanedPage &page)
+Error HtmlSplitter::SplitPages(QFile &input)
+{
+    PatternSearcher searcher(&input);
+    searcher.Find(bodyPattern);
+    writer = std::make_unique<HtmlWriter>(outputFolder, pageHeader, pageFooter, options->partSizeLimit);
+    if (const Error opened = writer->OpenNextPart(); opened.Failed())
+        return opened;
+    for (SearchStep step = searcher.Find(pagePattern); !step.atEnd; step = searcher.Find(pagePattern)) {
+        CleanedPage page = CleanPage(*this, step.skipped);
+        page.text = VisualOrder::ToLogical(page.text);
+        if (const Error written = WritePage(page); written.Failed())
+            return written;
+    }
+    // The searcher takes a read that fails for the end of the input; only the
+    // file knows whether it was.
+    if (input.error() != QFileDevice::NoError)
+        return Error::FromFile(input);
+    if (const Error finished = writer->FinishPart(); finished.Failed())
+        return finished;
+    return RetargetPartLinks();
+}
+
+Error HtmlSplitter::WritePage(const CleanedPage &page)
 {
     contents += page.contents;
     if (page.text.isEmpty())
-        return;
-    if (writer->NeedsNewPart(page.text.size()))
-        writer->OpenNextPart();
-    writer->WriteText(page.text);
+        return {};
+    if (writer->NeedsNewPart(page.text.size())) {
+        if (const Error opened = writer->OpenNextPart(); opened.Failed())
+            return opened;
+    }
+    if (const Error written = writer->WriteText(page.text); written.Failed())
+        return written;
     const QString partName = writer->PartName();
     for (const QString &anchor : page.anchors)
         anchorMap.Insert(anchor, partName);
     if (HasLink(page.text) && (linkedParts.isEmpty() || linkedParts.last() != partName))
         linkedParts.append(partName);
+    return {};
 }
 
-void HtmlSplitter::RetargetPartLinks() const
+Error HtmlSplitter::RetargetPartLinks() const
 {
     const QString pageFileName = PageFileName();
     for (const QString &partName : linkedParts) {
-        QFile part(outputFolder + u'/' + partName);
-        const auto warn = [&part] {
-            qCWarning(lcSplit, "Cannot update the links of %s: %s", qUtf8Printable(part.fileName()),
-                      qUtf8Printable(part.errorString()));
-        };
-        if (!part.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-            warn();
-            continue;
-        }
-        const QString text = QString::fromUtf8(part.readAll());
+        const QString path = outputFolder + u'/' + partName;
+        QByteArray bytes;
+        if (const Error read = FileIO::ReadFile(path, bytes); read.Failed())
+            return read;
+        const QString text = QString::fromUtf8(bytes);
         const QString retargeted = RetargetLinks(text, pageFileName, anchorMap);
         if (retargeted == text)
             continue;
-        const QByteArray bytes = WideToUtf8(retargeted);
-        if (!part.resize(0) || !part.seek(0) || part.write(bytes) != bytes.size())
-            warn();
+        if (const Error written = FileIO::WriteFile(path, WideToUtf8(retargeted)); written.Failed())
+            return written;
     }
+    return {};
 }

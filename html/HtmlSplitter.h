@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "html/CleanPage.h"
 #include "html/HtmlWriter.h"
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 class ConversionOptions;
+class QFile;
 
 // Cuts the converter's page file into cleaned chapter files of about
 // partSizeLimit bytes and turns its outline page into the table of contents.
@@ -18,9 +20,10 @@ public:
     HtmlSplitter();
     virtual ~HtmlSplitter();
 
-    // Splits options.splitInput into part files beside it. Reads the input a
-    // page at a time; a failure ends the split with the parts written so far.
-    void Split(const ConversionOptions &conversion);
+    // Splits options.splitInput into part files beside it, reading the input
+    // a page at a time. The first failure to read the input or to write a part
+    // ends the split; the parts written so far stay.
+    Error Split(const ConversionOptions &conversion);
     // File name of the page file, which links in the book point into.
     QString PageFileName() const;
 
@@ -45,9 +48,10 @@ public:
     QList<ContentsEntry> contents;
 
 private:
-    void WritePage(const CleanedPage &page);
+    Error SplitPages(QFile &input);
+    Error WritePage(const CleanedPage &page);
     // Points the links of the parts that have any into the part files.
-    void RetargetPartLinks() const;
+    Error RetargetPartLinks() const;
 
     // Parts that received a page with a link, in order.
     QStringList linkedParts;

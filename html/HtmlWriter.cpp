@@ -1,10 +1,7 @@
 #include "html/HtmlWriter.h"
 
+#include "base/FileIO.h"
 #include "base/Utf8.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcWriter, "quillfold.writer")
 
 HtmlWriter::HtmlWriter(const QString &folder, const QString &header, const QString &footer, qint64 sizeLimit)
     : folder(folder)
@@ -12,37 +9,46 @@ HtmlWriter::HtmlWriter(const QString &folder, const QString &header, const QStri
     , footer(footer)
     , sizeLimit(sizeLimit)
 {
-    OpenNextPart();
 }
 
 HtmlWriter::~HtmlWriter() = default;
 
-void HtmlWriter::OpenNextPart()
+Error HtmlWriter::OpenNextPart()
 {
-    if (file)
-        FinishPart();
+    if (const Error finished = FinishPart(); finished.Failed())
+        return finished;
     partName = QStringLiteral("part%1.html").arg(partCounter);
     ++partCounter;
+    bytesWritten = 0;
     file = std::make_unique<QFile>(folder + u'/' + partName);
-    // A part that cannot be created is still counted, so that the size test
-    // and the part numbers stay the same as if it had been written.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qCWarning(lcWriter, "Cannot create chapter file %s: %s", qUtf8Printable(file->fileName()),
-                  qUtf8Printable(file->errorString()));
-    bytesWritten = Store(header);
+    // Unbuffered, so that the write that meets a full disk is the one that
+    // says so, and says why.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const Error error = Error::FromFile(*file);
+        file.reset();
+        return error;
+    }
+    return WriteText(header);
 }
 
-void HtmlWriter::WriteText(const QString &text)
+Error HtmlWriter::WriteText(const QString &text)
 {
-    bytesWritten += Store(text);
+    const QByteArray bytes = WideToUtf8(text);
+    const Error error = Store(bytes);
+    if (!error.Failed())
+        bytesWritten += bytes.size();
+    return error;
 }
 
-void HtmlWriter::FinishPart()
+Error HtmlWriter::FinishPart()
 {
     if (!file)
-        return;
-    Store(footer);
+        return {};
+    if (const Error error = Store(WideToUtf8(footer)); error.Failed())
+        return error;
+    const Error closed = FileIO::Close(*file);
     file.reset();
+    return closed;
 }
 
 bool HtmlWriter::NeedsNewPart(qsizetype pageLength) const
@@ -50,15 +56,15 @@ bool HtmlWriter::NeedsNewPart(qsizetype pageLength) const
     return !file || bytesWritten + pageLength >= sizeLimit;
 }
 
-qint64 HtmlWriter::Store(const QString &text)
+Error HtmlWriter::Store(QByteArray bytes)
 {
-    QByteArray bytes = WideToUtf8(text);
-    const qint64 size = bytes.size();
-    if (!file || !file->isOpen())
-        return size;
+    if (!file)
+        return Error(ErrorCode::WriteFailed, folder + u'/' + partName);
     // Chapter files keep CR LF line ends: every LF is stored as CR LF.
     if (bytes.contains('\n'))
         bytes.replace("\n", "\r\n");
-    file->write(bytes);
-    return size;
+    const Error error = FileIO::WriteAll(*file, bytes);
+    if (error.Failed())
+        file.reset();
+    return error;
 }

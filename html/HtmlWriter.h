@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/Error.h"
+
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -10,30 +13,30 @@
 class HtmlWriter
 {
 public:
-    // Keeps the settings and opens "part0.html" with its header.
+    // Keeps the settings; OpenNextPart opens "part0.html".
     HtmlWriter(const QString &folder, const QString &header, const QString &footer, qint64 sizeLimit);
     // Closes the current part without its footer; call FinishPart first.
     virtual ~HtmlWriter();
 
     // Finishes the current part, if any, and starts the next one with its header.
-    void OpenNextPart();
+    Error OpenNextPart();
     // Appends a text to the current part as UTF-8.
-    void WriteText(const QString &text);
+    Error WriteText(const QString &text);
     // Writes the footer and closes the current part.
-    void FinishPart();
+    Error FinishPart();
 
     // True when a page of this many characters must go to a new part.
     bool NeedsNewPart(qsizetype pageLength) const;
-    // True while a part is open (even one whose file could not be created).
+    // True while a part is open.
     bool HasFile() const { return file != nullptr; }
-    // Bytes meant for the current part so far, counted before line-end expansion.
+    // Bytes written to the current part so far, counted before line-end expansion.
     qint64 BytesWritten() const { return bytesWritten; }
     // File name of the current part, for example "part3.html".
     QString PartName() const { return partName; }
 
 private:
-    // Writes a text to the open part; returns its UTF-8 size.
-    qint64 Store(const QString &text);
+    // Writes UTF-8 to the open part; on failure the part is closed.
+    Error Store(QByteArray bytes);
 
     QString folder;
     QString header;

@@ -4,6 +4,7 @@
 #include "base/PathHelpers.h"
 #include "base/Utf8.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +54,17 @@ QImage ReadOnWhite(const QString &path)
     return flat;
 }
 
+// Encoded in memory first: the image writer tells only that it failed, the
+// file tells why.
+Error WriteJpeg(const QImage &image, const QString &path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPEG"))
+        return Error(ErrorCode::WriteFailed, path);
+    return FileIO::WriteFile(path, bytes);
+}
+
 QByteArray WithLineEnds(const QByteArray &text, QByteArrayView from, QByteArrayView to)
 {
     QByteArray result = text;
@@ -61,22 +73,25 @@ QByteArray WithLineEnds(const QByteArray &text, QByteArrayView from, QByteArrayV
 
 } // namespace
 
-QString ImagePass::NormaliseImages(const QString &pagePath)
+QString ImagePass::NormalisedPagePath(const QString &pagePath)
 {
-    const QString newPage = DirectoryOf(pagePath) + QStringLiteral("/new_") + FileNameOf(pagePath);
+    return DirectoryOf(pagePath) + QStringLiteral("/new_") + FileNameOf(pagePath);
+}
+
+Error ImagePass::NormaliseImages(const QString &pagePath)
+{
+    const QString newPage = NormalisedPagePath(pagePath);
     QFile::remove(newPage);
-    QFile page(pagePath);
-    if (!page.open(QIODevice::ReadOnly))
-        return newPage;
-    QByteArray text = WithLineEnds(page.readAll(), "\r\n", "\n");
-    page.close();
+    QByteArray bytes;
+    if (const Error read = FileIO::ReadFile(pagePath, bytes); read.Failed())
+        return read;
+    QByteArray text = WithLineEnds(bytes, "\r\n", "\n");
 
     QList<QByteArray> sources;
     RewriteGifSources(text, sources);
-    ConvertGifFiles(DirectoryOf(pagePath), sources);
-
-    FileIO::WriteFile(newPage, WithLineEnds(text, "\n", "\r\n"));
-    return newPage;
+    if (const Error converted = ConvertGifFiles(DirectoryOf(pagePath), sources); converted.Failed())
+        return converted;
+    return FileIO::WriteFile(newPage, WithLineEnds(text, "\n", "\r\n"));
 }
 
 void ImagePass::RewriteGifSources(QByteArray &text, QList<QByteArray> &sources)
@@ -118,7 +133,7 @@ QByteArray ImagePass::JpegNameFor(QByteArrayView value)
     return WideToUtf8(text->chopped(name.size()) + QStringLiteral("__") + name);
 }
 
-void ImagePass::ConvertGifFiles(const QString &folder, const QList<QByteArray> &sources)
+Error ImagePass::ConvertGifFiles(const QString &folder, const QList<QByteArray> &sources)
 {
     for (const QByteArray &source : sources) {
         const std::optional<QString> gifName = Utf8ToWide(source);
@@ -132,7 +147,10 @@ void ImagePass::ConvertGifFiles(const QString &folder, const QList<QByteArray> &
         const QString jpegPath = folder + u'/' + *jpegName;
         // The new reference turns every ".gif" into ".jpg", folders included,
         // so the copy's folder may not exist yet.
-        QDir().mkpath(DirectoryOf(jpegPath));
-        image.save(jpegPath, "JPEG");
+        if (const Error made = FileIO::MakeFolder(DirectoryOf(jpegPath)); made.Failed())
+            return made;
+        if (const Error written = WriteJpeg(image, jpegPath); written.Failed())
+            return written;
     }
+    return {};
 }

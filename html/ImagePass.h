@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -12,10 +14,11 @@
 class ImagePass
 {
 public:
-    // Writes "new_" plus the page's name beside the page and the JPEG copies;
-    // returns the new page's path, which does not exist when the page could
-    // not be read or written.
-    static QString NormaliseImages(const QString &pagePath);
+    // The page NormaliseImages writes: "new_" plus the page's name, beside it.
+    static QString NormalisedPagePath(const QString &pagePath);
+    // Writes the JPEG copies and the normalised page; on failure the new page
+    // does not exist.
+    static Error NormaliseImages(const QString &pagePath);
     // Points every double-quoted lower-case src value naming a ".gif" (or
     // ".GIF") file at its JPEG copy, and lists the GIF values in page order.
     static void RewriteGifSources(QByteArray &text, QList<QByteArray> &sources);
@@ -23,6 +26,7 @@ public:
     // "images/__pic.gif"); a value that is not UTF-8 comes back unchanged.
     static QByteArray JpegNameFor(QByteArrayView value);
     // Writes the JPEG copy of each listed GIF below the folder; a GIF that
-    // cannot be read or a copy that cannot be written is skipped.
-    static void ConvertGifFiles(const QString &folder, const QList<QByteArray> &sources);
+    // cannot be read or decoded is skipped, a copy that cannot be written
+    // ends the pass.
+    static Error ConvertGifFiles(const QString &folder, const QList<QByteArray> &sources);
 };

@@ -141,8 +141,15 @@ void MoveVowelSignsAfterConsonants(QString &text)
 
 bool NeedsWork(const QString &page)
 {
-    for (const QChar c : page) {
-        const char16_t u = c.unicode();
+    // Every character this pass may move lies at or above U+0590; most pages
+    // hold none, and this plain loop over them is vectorised.
+    const char16_t *text = reinterpret_cast<const char16_t *>(page.constData());
+    const qsizetype size = page.size();
+    qsizetype first = 0;
+    while (first < size && text[first] < 0x0590)
+        ++first;
+    for (qsizetype i = first; i < size; ++i) {
+        const char16_t u = text[i];
         if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFEFF) || IsPreBaseVowelSign(u))
             return true;
     }

@@ -19,6 +19,7 @@
 // where the plain loop would try and fail at every position.
 #include "pattern/PatternCompiler.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -157,6 +158,15 @@ std::optional<OneCharacter> OneCharacterOf(const Node &node)
     }
 }
 
+// The capture groups inside a node, in the order of their numbers.
+void CollectCaptures(const Node &node, std::vector<int> &numbers)
+{
+    if (node.kind == Node::Kind::Capture)
+        numbers.push_back(node.number);
+    for (const auto &child : node.children)
+        CollectCaptures(*child, numbers);
+}
+
 bool IsLazyLoop(const Node &node)
 {
     return node.kind == Node::Kind::Repeat
@@ -236,9 +246,21 @@ void PatternCompiler::Emit(const PatternNode &node)
         EmitClass(node.negated, node.ranges);
         break;
     case Node::Kind::BackRef:
-        Add(Opcode::BackRef, node.number);
+        EmitBackRef(node);
         break;
     }
+}
+
+// Inside its own group a back-reference stands for the empty text: the group's
+// start is where this pass began, and the only sound end is one from an earlier
+// pass, which lies no later. At run time it would instead see the end that a
+// failed path through the group left behind, which no backtracking undoes.
+void PatternCompiler::EmitBackRef(const PatternNode &node)
+{
+    if (std::find(openCaptures.begin(), openCaptures.end(), node.number) != openCaptures.end())
+        Add(Opcode::Nop);
+    else
+        Add(Opcode::BackRef, node.number);
 }
 
 void PatternCompiler::EmitSequence(const PatternNode &node)
@@ -297,28 +319,43 @@ void PatternCompiler::EmitCapture(const PatternNode &node)
     Add(Opcode::PopGroup, node.number);
     Add(Opcode::Return);
     PatchToHere(call);
+    openCaptures.push_back(node.number);
     Emit(*node.children[0]);
+    openCaptures.pop_back();
     Add(Opcode::GroupEnd, node.number);
 }
 
-// SavePos s1; SaveDepth s2; Call L; LoadPos s1; LoadDepth s2; Jump A;
-// L: X; LoadPos s1; LoadDepth s2; Return; A:
+// SavePos s1; PushGroup g...; SaveDepth s2; Call L; Exit; Jump A; L: X; Exit; Return; A:
+// The groups inside X are saved on entry: when X matches, cutting the stack
+// back drops the entries that would have undone them, so the exit restores
+// them from the saved spans instead.
 void PatternCompiler::EmitNotAhead(const PatternNode &node)
 {
     const int pos = NewSlot();
     const int depth = NewSlot();
+    std::vector<int> captures;
+    CollectCaptures(*node.children[0], captures);
     Add(Opcode::SavePos, pos);
+    for (const int group : captures)
+        Add(Opcode::PushGroup, group);
     Add(Opcode::SaveDepth, depth);
     const int call = Add(Opcode::Call);
-    Add(Opcode::LoadPos, pos);
-    Add(Opcode::LoadDepth, depth);
+    EmitNotAheadExit(pos, depth, captures);
     const int jumpAfter = Add(Opcode::Jump);
     PatchToHere(call);
     Emit(*node.children[0]);
-    Add(Opcode::LoadPos, pos);
-    Add(Opcode::LoadDepth, depth);
+    EmitNotAheadExit(pos, depth, captures);
     Add(Opcode::Return);
     PatchToHere(jumpAfter);
+}
+
+// LoadPos s1; LoadDepth s2; PopGroup g... (last group first)
+void PatternCompiler::EmitNotAheadExit(int pos, int depth, const std::vector<int> &captures)
+{
+    Add(Opcode::LoadPos, pos);
+    Add(Opcode::LoadDepth, depth);
+    for (auto group = captures.rbegin(); group != captures.rend(); ++group)
+        Add(Opcode::PopGroup, *group);
 }
 
 // PushPos; Call L; PopPos; Jump M; L: X; Jump End; M: Y; End:
@@ -370,7 +407,9 @@ void PatternCompiler::EmitRepeat(const PatternNode &node)
 }
 
 // L0: PushSlot s; SavePos s; PushPos; Call L1; PopPos; PopSlot s; Jump End;
-// L1: X; NoProgressFail s; SavePos s; Jump L0; End:   (no Jump L0 for «?»)
+// L1: X; NoProgressFail s; Jump L0; End:   (no Jump L0 for «?»)
+// The slot holds where the turn began until the next turn saves it, so a
+// backtrack into a finished turn checks progress against that turn's start.
 void PatternCompiler::EmitGreedy(const PatternNode &body, bool loop)
 {
     const int slot = NewSlot();
@@ -384,7 +423,6 @@ void PatternCompiler::EmitGreedy(const PatternNode &body, bool loop)
     PatchToHere(call);
     Emit(body);
     Add(Opcode::NoProgressFail, slot);
-    Add(Opcode::SavePos, slot);
     if (loop)
         Add(Opcode::Jump, top);
     PatchToHere(jumpEnd);

@@ -22,6 +22,8 @@ private:
     void EmitGroup(const PatternNode &node);
     void EmitCapture(const PatternNode &node);
     void EmitNotAhead(const PatternNode &node);
+    void EmitNotAheadExit(int pos, int depth, const std::vector<int> &captures);
+    void EmitBackRef(const PatternNode &node);
     void EmitAlternative(const PatternNode &node);
     void EmitRepeat(const PatternNode &node);
     void EmitGreedy(const PatternNode &body, bool loop);
@@ -33,4 +35,5 @@ private:
     void PatchToHere(int at);
 
     PatternProgram program;
+    std::vector<int> openCaptures; // the capture groups around the node being emitted
 };

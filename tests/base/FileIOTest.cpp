@@ -1,8 +1,10 @@
 #include "base/FileIO.h"
 
+#include "ErrorPrinter.h"
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,10 +26,16 @@ TEST(FileIO, ReadTextFile)
     const QString page = folder.filePath(QStringLiteral("page.html"));
     for (const auto &[bytes, text] : cases) {
         ASSERT_TRUE(WriteBytes(page, bytes));
-        EXPECT_EQ(FileIO::ReadTextFile(page), text) << bytes.toStdString();
+        QString read;
+        EXPECT_EQ(FileIO::ReadTextFile(page, read), Error());
+        EXPECT_EQ(read, text) << bytes.toStdString();
     }
-    EXPECT_TRUE(FileIO::ReadTextFile(folder.filePath(QStringLiteral("missing.html"))).isEmpty());
-    EXPECT_TRUE(FileIO::ReadTextFile(folder.path()).isEmpty());
+    const QString missing = folder.filePath(QStringLiteral("missing.html"));
+    QString read = QStringLiteral("old");
+    EXPECT_EQ(FileIO::ReadTextFile(missing, read), Error(ErrorCode::FileMissing, missing));
+    EXPECT_TRUE(read.isEmpty());
+    EXPECT_TRUE(FileIO::ReadTextFile(folder.path(), read).Failed());
+    EXPECT_TRUE(read.isEmpty());
 }
 
 TEST(FileIO, WriteAndCopyReplaceWholeFiles)
@@ -38,11 +46,11 @@ TEST(FileIO, WriteAndCopyReplaceWholeFiles)
     // Longer than one block of the copy, and replacing a longer file.
     QByteArray big(2'500'000, 'x');
     big[1'234'567] = 'y';
-    ASSERT_TRUE(FileIO::WriteFile(copy, QByteArray(3'000'000, 'z')));
-    ASSERT_TRUE(FileIO::WriteFile(written, big));
-    EXPECT_EQ(FileIO::CopyFile(written, copy), QString());
+    ASSERT_EQ(FileIO::WriteFile(copy, QByteArray(3'000'000, 'z')), Error());
+    ASSERT_EQ(FileIO::WriteFile(written, big), Error());
+    EXPECT_EQ(FileIO::CopyFile(written, copy), Error());
     EXPECT_EQ(ReadBytes(copy), big);
-    ASSERT_TRUE(FileIO::WriteFile(written, "short"));
+    ASSERT_EQ(FileIO::WriteFile(written, "short"), Error());
     EXPECT_EQ(ReadBytes(written), "short");
 }
 
@@ -51,11 +59,19 @@ TEST(FileIO, FailuresSayWhyAndLeaveNoFile)
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing.azw"));
     const QString copy = folder.filePath(QStringLiteral("copy.azw"));
-    EXPECT_FALSE(FileIO::CopyFile(missing, copy).isEmpty());
+    const QString noFolder = folder.filePath(QStringLiteral("no folder/page.html"));
+    EXPECT_EQ(FileIO::CopyFile(missing, copy), Error(ErrorCode::FileMissing, missing));
     EXPECT_FALSE(QFile::exists(copy));
-    EXPECT_FALSE(FileIO::WriteFile(folder.filePath(QStringLiteral("no folder/page.html")), "text"));
-    EXPECT_FALSE(FileIO::CopyFile(folder.path(), copy).isEmpty());
+    EXPECT_EQ(FileIO::WriteFile(noFolder, "text"), Error(ErrorCode::FileMissing, noFolder));
+    EXPECT_EQ(FileIO::CopyFile(folder.path(), copy).detail, folder.path());
     EXPECT_FALSE(QFile::exists(copy));
+    EXPECT_EQ(FileIO::CopyFile(missing, noFolder), Error(ErrorCode::FileMissing, missing));
+    EXPECT_EQ(FileIO::MakeFolder(folder.filePath(QStringLiteral("a/b/c"))), Error());
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("a/b/c"))).isDir());
+    EXPECT_EQ(FileIO::MakeFolder(folder.filePath(QStringLiteral("a/b/c"))), Error());
+    const QString underFile = copy + QStringLiteral("/sub");
+    ASSERT_EQ(FileIO::WriteFile(copy, "x"), Error());
+    EXPECT_TRUE(FileIO::MakeFolder(underFile).Failed());
 }
 
 // A disk that fills up takes the opening of a file but not all of its bytes;
@@ -64,21 +80,23 @@ TEST(FileIO, AWriteCutShortLeavesNoFile)
 {
     QTemporaryDir folder;
     const QString source = folder.filePath(QStringLiteral("book.azw"));
-    ASSERT_TRUE(FileIO::WriteFile(source, QByteArray(3'000'000, 'x')));
+    ASSERT_EQ(FileIO::WriteFile(source, QByteArray(3'000'000, 'x')), Error());
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = before;
     small.rlim_cur = 100'000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = FileIO::WriteFile(folder.filePath(QStringLiteral("page.html")), QByteArray(200'000, 'x'));
-    const QString copyError = FileIO::CopyFile(source, folder.filePath(QStringLiteral("copy.azw")));
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    const QString copy = folder.filePath(QStringLiteral("copy.azw"));
+    const Error written = FileIO::WriteFile(page, QByteArray(200'000, 'x'));
+    const Error copied = FileIO::CopyFile(source, copy);
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("page.html"))));
-    EXPECT_FALSE(copyError.isEmpty());
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("copy.azw"))));
+    EXPECT_EQ(written, Error(ErrorCode::DiskFull, page));
+    EXPECT_FALSE(QFile::exists(page));
+    EXPECT_EQ(copied, Error(ErrorCode::DiskFull, copy));
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST(FileIO, AnsiToWideEndsAtTheFirstNul)

@@ -2,6 +2,7 @@
 // converter chain, each result checked the way a reader and epubcheck see it.
 
 #include "EpubBook.h"
+#include "Sandbox.h"
 #include "SourceBook.h"
 #include "TestFiles.h"
 #include "TextCompare.h"
@@ -14,14 +15,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <thread>
 
 namespace {
 
-const QString kBuildDir = QStringLiteral(QUILLFOLD_BUILD_DIR);
 const QString kBooksDir = QStringLiteral(QUILLFOLD_TEST_DATA "/books");
 
 // How far apart two consecutive words of the source may lie in the result:
@@ -45,77 +44,6 @@ QStringList FixtureBooks(bool broken)
     }
     return books;
 }
-
-struct CommandResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// A private home for one test: the workspace and the results live in it, so
-// nothing touches the user's own folders.
-class Sandbox
-{
-public:
-    Sandbox()
-    {
-        QDir(root.path()).mkpath(QStringLiteral("data"));
-        QDir(root.path()).mkpath(QStringLiteral("out"));
-        environment.insert(QStringLiteral("HOME"), root.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
-    }
-
-    QString Path(const QString &name) const { return root.path() + u'/' + name; }
-    QString OutFolder() const { return Path(QStringLiteral("out")); }
-    QString Workspace() const { return Path(QStringLiteral("data/Leafbind")); }
-
-    // What is left in the workspace; the workspace folder itself may stay.
-    QStringList WorkspaceLeftovers() const
-    {
-        return QDir(Workspace()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    }
-
-    // Processes whose command line names a path of this sandbox: tools left behind.
-    QStringList ProcessesLeft() const
-    {
-        QStringList left;
-        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            if (pid.toInt() <= 0 || pid.toInt() == getpid())
-                continue;
-            const QByteArray command = ReadBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ');
-            if (command.contains(QFile::encodeName(root.path())))
-                left << QString::fromLocal8Bit(command);
-        }
-        return left;
-    }
-
-    QProcess *Start(const QStringList &arguments, const QString &program = QString())
-    {
-        auto *process = new QProcess;
-        process->setProcessEnvironment(environment);
-        process->start(program.isEmpty() ? kBuildDir + QStringLiteral("/quillfold-convert") : program, arguments);
-        process->waitForStarted();
-        return process;
-    }
-
-    CommandResult Run(const QStringList &arguments)
-    {
-        std::unique_ptr<QProcess> process(Start(arguments));
-        process->waitForFinished(300000);
-        return Finish(*process);
-    }
-
-    static CommandResult Finish(QProcess &process)
-    {
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
-    }
-
-    QTemporaryDir root;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-};
 
 QString EpubCheckJar()
 {
@@ -337,19 +265,9 @@ class StopDuringToolTest : public testing::TestWithParam<StopCase>
 TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
 {
     Sandbox sandbox;
-    const QString app = sandbox.Path(QStringLiteral("app"));
-    ASSERT_TRUE(QDir().mkpath(app + QStringLiteral("/core")));
-    ASSERT_TRUE(QFile::copy(kBuildDir + QStringLiteral("/quillfold-convert"), app + QStringLiteral("/quillfold-convert")));
-    QFile(app + QStringLiteral("/quillfold-convert")).setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    for (const QFileInfo &entry : QDir(kBuildDir + QStringLiteral("/core")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        const QString copy = app + QStringLiteral("/core/") + entry.fileName();
-        if (entry.fileName() != QString::fromLatin1(GetParam().tool)) {
-            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), copy));
-            continue;
-        }
-        ASSERT_TRUE(WriteBytes(copy, "#!/bin/sh\nsleep 60\nexec '" + QFile::encodeName(entry.absoluteFilePath()) + "' \"$@\"\n"));
-        QFile::setPermissions(copy, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-    }
+    const QString converter = sandbox.ConverterWithWrappedTool(QString::fromLatin1(GetParam().tool),
+                                                               "sleep 60\nexec \"$tool\" \"$@\"\n");
+    ASSERT_FALSE(converter.isEmpty());
 
     const QString source = sandbox.Path(QStringLiteral("book.azw"));
     const QString epub = sandbox.Path(QStringLiteral("book.epub"));
@@ -357,7 +275,7 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     ASSERT_TRUE(WriteBytes(epub, "the result of an earlier run"));
 
     std::unique_ptr<QProcess> process(
-        sandbox.Start({QStringLiteral("--overwrite"), source}, app + QStringLiteral("/quillfold-convert")));
+        sandbox.Start({QStringLiteral("--overwrite"), source}, converter));
     process->setReadChannel(QProcess::StandardError);
     int progressLines = 0;
     while (progressLines < GetParam().progressLines && process->waitForReadyRead(60000)) {

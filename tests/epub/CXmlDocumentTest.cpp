@@ -1,5 +1,6 @@
 #include "epub/CXmlDocument.h"
 
+#include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +18,15 @@ protected:
     QString Path(const QString &name) const { return folder.filePath(name); }
 
     // Loads the XML text through a file, as the writers do.
-    bool LoadText(const QByteArray &xml)
+    Error LoadText(const QByteArray &xml)
     {
-        return WriteBytes(Path("in.xml"), xml) && document.Load(Path("in.xml"));
+        EXPECT_TRUE(WriteBytes(Path("in.xml"), xml));
+        return document.Load(Path("in.xml"));
     }
 
     std::string SavedXml()
     {
-        EXPECT_TRUE(document.Save(Path("out.xml")));
+        EXPECT_EQ(document.Save(Path("out.xml")), Error());
         return CompactXml(Path("out.xml"));
     }
 
@@ -49,7 +51,7 @@ TEST_F(CXmlDocumentTest, GetChildFindsTheFirstChildByLocalNameWhateverItsPrefix)
     };
     for (const LookupCase &c : cases) {
         SCOPED_TRACE(c.metadata);
-        ASSERT_TRUE(LoadText(QByteArray("<package xmlns:dc=\"urn:dc\"><metadata>") + c.metadata + "</metadata></package>"));
+        ASSERT_EQ(LoadText(QByteArray("<package xmlns:dc=\"urn:dc\"><metadata>") + c.metadata + "</metadata></package>"), Error());
         EXPECT_TRUE(document.GetRoot()->GetChild("metadata", false)->GetChild(c.name, false)->SetText("X"));
         EXPECT_EQ(SavedXml(), std::string("<package xmlns:dc=\"urn:dc\"><metadata>") + c.expected + "</metadata></package>");
     }
@@ -57,7 +59,7 @@ TEST_F(CXmlDocumentTest, GetChildFindsTheFirstChildByLocalNameWhateverItsPrefix)
 
 TEST_F(CXmlDocumentTest, NamesThatCannotBeWrittenGiveEmptyNodes)
 {
-    ASSERT_TRUE(LoadText("<root><a/></root>"));
+    ASSERT_EQ(LoadText("<root><a/></root>"), Error());
     const XmlNodePtr root = document.GetRoot();
     for (const char *name : {"", "it's", "a']|//*['", "a b", "1a", "<a>"}) {
         SCOPED_TRACE(name);
@@ -70,7 +72,7 @@ TEST_F(CXmlDocumentTest, NamesThatCannotBeWrittenGiveEmptyNodes)
 
 TEST_F(CXmlDocumentTest, GetChildCreatesOneElementOnMissAndFindsItAfterwards)
 {
-    ASSERT_TRUE(LoadText("<root><a/></root>"));
+    ASSERT_EQ(LoadText("<root><a/></root>"), Error());
     const XmlNodePtr root = document.GetRoot();
     root->GetChild("b", true)->SetAttribute("n", 1);
     root->GetChild("b", true)->SetAttribute("n", 2);
@@ -79,7 +81,7 @@ TEST_F(CXmlDocumentTest, GetChildCreatesOneElementOnMissAndFindsItAfterwards)
 
 TEST_F(CXmlDocumentTest, EmptyNodeAcceptsEveryOperationAndDoesNothing)
 {
-    ASSERT_TRUE(LoadText("<root><a/></root>"));
+    ASSERT_EQ(LoadText("<root><a/></root>"), Error());
     const XmlNodePtr missing = document.GetRoot()->GetChild("b", false);
     EXPECT_TRUE(missing->IsEmpty());
     EXPECT_FALSE(missing->SetText("x"));
@@ -94,12 +96,12 @@ TEST_F(CXmlDocumentTest, EmptyNodeAcceptsEveryOperationAndDoesNothing)
     CXmlDocument none;
     EXPECT_TRUE(none.GetRoot()->IsEmpty());
     EXPECT_TRUE(none.CreateElement("a", {})->IsEmpty());
-    EXPECT_FALSE(none.Save(Path("none.xml")));
+    EXPECT_EQ(none.Save(Path("none.xml")), Error(ErrorCode::WriteFailed, Path("none.xml")));
 }
 
 TEST_F(CXmlDocumentTest, SetAttributeReplacesByQualifiedNameAndAppendsNewOnes)
 {
-    ASSERT_TRUE(LoadText("<package xmlns:opf=\"urn:opf\"><creator opf:file-as=\"old\" role=\"aut\"/></package>"));
+    ASSERT_EQ(LoadText("<package xmlns:opf=\"urn:opf\"><creator opf:file-as=\"old\" role=\"aut\"/></package>"), Error());
     const XmlNodePtr creator = document.GetRoot()->GetChild("creator", false);
     EXPECT_TRUE(creator->SetAttribute("role", "first"));
     EXPECT_TRUE(creator->SetAttribute("role", "second"));
@@ -112,10 +114,10 @@ TEST_F(CXmlDocumentTest, SetAttributeReplacesByQualifiedNameAndAppendsNewOnes)
 
 TEST_F(CXmlDocumentTest, SetTextReplacesChildElementsAndIsEscaped)
 {
-    ASSERT_TRUE(LoadText("<root><a>one<b/>two<c><d/></c></a></root>"));
+    ASSERT_EQ(LoadText("<root><a>one<b/>two<c><d/></c></a></root>"), Error());
     EXPECT_TRUE(document.GetRoot()->GetChild("a", false)->SetText("Tom & \"Jerry\" <3\x01"));
     EXPECT_EQ(SavedXml(), "<root><a>Tom &amp; \"Jerry\" &lt;3</a></root>");
-    ASSERT_TRUE(document.Load(Path("out.xml")));
+    ASSERT_EQ(document.Load(Path("out.xml")), Error());
     EXPECT_TRUE(document.GetRoot()->GetChild("a", false)->SetText(""));
     EXPECT_EQ(SavedXml(), "<root><a/></root>");
 }
@@ -126,8 +128,8 @@ TEST_F(CXmlDocumentTest, CreatedDocumentDeclaresOnlyTheRootNamespace)
     const XmlNodePtr head = document.CreateElement("head", {});
     document.GetRoot()->AppendChild(head);
     head->GetChild("meta", true)->SetAttribute("name", QString::fromUtf8("Été"));
-    EXPECT_FALSE(document.Save());
-    ASSERT_TRUE(document.Save(Path("nav.ncx")));
+    EXPECT_EQ(document.Save(), Error(ErrorCode::WriteFailed, QString()));
+    ASSERT_EQ(document.Save(Path("nav.ncx")), Error());
     EXPECT_EQ(document.Path(), Path("nav.ncx"));
 
     const QByteArray bytes = ReadBytes(Path("nav.ncx"));
@@ -154,13 +156,23 @@ TEST_F(CXmlDocumentTest, UnattachedElementsAreNotWrittenAndKeepTheirSubtreeWhenA
     EXPECT_EQ(SavedXml(), "<root/>");
 }
 
+// A file that is a link to /dev/full takes its opening and refuses its bytes.
+TEST_F(CXmlDocumentTest, SaveFailureReachesTheCallerAndKeepsThePath)
+{
+    ASSERT_EQ(LoadText("<root><a/></root>"), Error());
+    ASSERT_TRUE(QFile::link("/dev/full", Path("full.xml")));
+    EXPECT_EQ(document.Save(Path("full.xml")), Error(ErrorCode::DiskFull, Path("full.xml")));
+    EXPECT_EQ(document.Path(), Path("in.xml"));
+    EXPECT_FALSE(QFile::exists(Path("full.xml")));
+}
+
 TEST_F(CXmlDocumentTest, LoadFailuresAreReportedWithoutThrowing)
 {
-    EXPECT_FALSE(document.Load(Path("missing.xml")));
+    EXPECT_EQ(document.Load(Path("missing.xml")), Error(ErrorCode::FileMissing, Path("missing.xml")));
     EXPECT_TRUE(document.GetRoot()->IsEmpty());
     EXPECT_TRUE(document.Path().isEmpty());
 
-    EXPECT_FALSE(LoadText("<root><unclosed></root>"));
+    EXPECT_EQ(LoadText("<root><unclosed></root>"), Error(ErrorCode::BadXml, Path("in.xml")));
     EXPECT_TRUE(document.GetRoot()->IsEmpty());
     EXPECT_EQ(document.Path(), Path("in.xml"));
 }
@@ -170,8 +182,8 @@ TEST_F(CXmlDocumentTest, LoadDropsLayoutWhitespaceAndNeverResolvesExternalEntiti
     ASSERT_TRUE(WriteBytes(Path("secret.txt"), "SECRET"));
     const QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE root [<!ENTITY e SYSTEM \"file://"
                            + Path("secret.txt").toUtf8() + "\">]>\n<root>\n  <a>&e;</a>\n  <b> x </b>\n</root>\n";
-    ASSERT_TRUE(LoadText(xml));
-    EXPECT_TRUE(document.Save());
+    ASSERT_EQ(LoadText(xml), Error());
+    EXPECT_EQ(document.Save(), Error());
     const QByteArray saved = ReadBytes(Path("in.xml"));
     EXPECT_FALSE(saved.contains("SECRET"));
     EXPECT_TRUE(saved.contains("<!DOCTYPE root"));
@@ -180,12 +192,12 @@ TEST_F(CXmlDocumentTest, LoadDropsLayoutWhitespaceAndNeverResolvesExternalEntiti
 
 TEST_F(CXmlDocumentTest, CloseDropsTheDocumentButNotTheNodesStillHeld)
 {
-    ASSERT_TRUE(LoadText("<root><a/></root>"));
+    ASSERT_EQ(LoadText("<root><a/></root>"), Error());
     const XmlNodePtr a = document.GetRoot()->GetChild("a", false);
     document.Close();
     EXPECT_TRUE(document.GetRoot()->IsEmpty());
     EXPECT_TRUE(document.Path().isEmpty());
-    EXPECT_FALSE(document.Save(Path("closed.xml")));
+    EXPECT_EQ(document.Save(Path("closed.xml")), Error(ErrorCode::WriteFailed, Path("closed.xml")));
     EXPECT_TRUE(a->SetText("still valid"));
 }
 

@@ -1,5 +1,6 @@
 #include "epub/NcxCreator.h"
 
+#include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ class NcxCreatorTest : public testing::Test
 protected:
     std::string Written(NcxCreator &ncx)
     {
-        ncx.Save(path);
+        EXPECT_EQ(ncx.Save(path), Error());
         return CompactXml(path);
     }
 
@@ -65,14 +66,26 @@ TEST_F(NcxCreatorTest, FileIsUtf8WithADeclarationAndTheWriterIsSpentAfterSave)
 {
     NcxCreator ncx("title", "author", "urn:uuid:ID");
     ncx.AddNavPoint(QString::fromUtf8("Été"), "part0.html");
-    ncx.Save(path);
+    ASSERT_EQ(ncx.Save(path), Error());
     const QByteArray written = ReadBytes(path);
     EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\"?>"));
     EXPECT_TRUE(written.contains("<text>\xC3\x89t\xC3\xA9</text>"));
 
     ncx.AddNavPoint("Late", "part9.html");
-    ncx.Save(path);
+    EXPECT_EQ(ncx.Save(path), Error());
     EXPECT_EQ(ReadBytes(path), written);
+}
+
+// A file that is a link to /dev/full takes its opening and refuses its bytes.
+TEST_F(NcxCreatorTest, FailedWriteIsReportedAndLeavesNoFile)
+{
+    ASSERT_TRUE(QFile::link("/dev/full", path));
+    NcxCreator ncx("title", "author", "urn:uuid:ID");
+    EXPECT_EQ(ncx.Save(path), Error(ErrorCode::DiskFull, path));
+    EXPECT_FALSE(QFile::exists(path));
+    const QString missing = folder.filePath("none/oebps.ncx");
+    NcxCreator elsewhere("title", "author", "urn:uuid:ID");
+    EXPECT_EQ(elsewhere.Save(missing), Error(ErrorCode::FileMissing, missing));
 }
 
 } // namespace

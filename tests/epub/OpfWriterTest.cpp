@@ -2,14 +2,15 @@
 
 #include "base/PathHelpers.h"
 
-#include "epub/TemplateFiles.h"
-
+#include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sstream>
 
 namespace {
 
@@ -41,6 +42,23 @@ protected:
 
     std::string Package() const { return CompactXml(Path("oebps.opf")); }
 
+    // One element of the package document, without layout whitespace.
+    std::string Element(const char *name) const
+    {
+        const QByteArray bytes = ReadBytes(Path("oebps.opf"));
+        pugi::xml_document document;
+        if (!document.load_buffer(bytes.constData(), bytes.size()))
+            return "<unparsable file>";
+        std::ostringstream out;
+        document.document_element().child(name).print(out, "", pugi::format_raw);
+        return out.str();
+    }
+
+    Error Write(const BookFacts &facts, const QStringList &contentList = {}) const
+    {
+        return OpfWriter(folder.path()).Write(facts, contentList);
+    }
+
     QTemporaryDir folder;
 };
 
@@ -68,7 +86,7 @@ TEST_F(OpfWriterTest, ItemIdsFollowTheExtensionAndAreValidXmlNames)
     };
     for (const ItemIdCase &c : cases) {
         EXPECT_EQ(ExtensionOf(c.entry), c.extension) << c.entry;
-        EXPECT_EQ(MakeItemId(c.entry, c.extension), c.id) << c.entry;
+        EXPECT_EQ(OpfWriter::MakeItemId(c.entry, c.extension), c.id) << c.entry;
     }
     EXPECT_EQ(ExtensionOf("dir.d/file"), "");
     EXPECT_EQ(ExtensionOf("x.tar.gz"), ".gz");
@@ -76,28 +94,27 @@ TEST_F(OpfWriterTest, ItemIdsFollowTheExtensionAndAreValidXmlNames)
 
 TEST_F(OpfWriterTest, MediaTypesAreLookedUpExactly)
 {
-    const TemplateFiles templates;
     const std::pair<const char *, const char *> cases[] = {
         {".html", "application/xhtml+xml"}, {".jpeg", "image/jpeg"}, {".jpg", "image/jpeg"},
         {".png", "image/png"}, {".css", "text/css"}, {".ncx", "application/x-dtbncx+xml"},
         {".JPG", "text/plain"}, {".opf", "text/plain"}, {"", "text/plain"},
     };
     for (const auto &[extension, mediaType] : cases)
-        EXPECT_EQ(templates.LookupMediaType(extension), mediaType) << extension;
+        EXPECT_EQ(OpfWriter::LookupMediaType(extension), mediaType) << extension;
 }
 
 TEST_F(OpfWriterTest, ContentFilesAreListedInNameOrderWithSubfoldersInPlace)
 {
     AddFiles({"part2.html", "part10.html", "B.png", "images/z.png", "images/A.png", "a.css"});
-    EXPECT_EQ(ListContentFiles(folder.path(), "Book"),
+    EXPECT_EQ(OpfWriter::ListContentFiles(folder.path(), "Book"),
               QStringList({"a.css", "B.png", "images/A.png", "images/z.png", "part10.html", "part2.html"}));
-    EXPECT_TRUE(ListContentFiles(Path("missing"), "Book").isEmpty());
+    EXPECT_TRUE(OpfWriter::ListContentFiles(Path("missing"), "Book").isEmpty());
 }
 
 TEST_F(OpfWriterTest, ConverterPagesOfTheBookAreDeletedAndLeftOut)
 {
     AddFiles({"MyBooks.html", "MyBook.html", "MyBook_ind.html", "mybook.html", "MyBook-1_1.png", "MyBook.htm"});
-    EXPECT_EQ(ListContentFiles(folder.path(), "MyBook"), QStringList({"MyBook-1_1.png", "MyBook.htm", "mybook.html"}));
+    EXPECT_EQ(OpfWriter::ListContentFiles(folder.path(), "MyBook"), QStringList({"MyBook-1_1.png", "MyBook.htm", "mybook.html"}));
     EXPECT_FALSE(QFile::exists(Path("MyBooks.html")));
     EXPECT_FALSE(QFile::exists(Path("MyBook_ind.html")));
     EXPECT_TRUE(QFile::exists(Path("mybook.html")));
@@ -106,30 +123,28 @@ TEST_F(OpfWriterTest, ConverterPagesOfTheBookAreDeletedAndLeftOut)
 TEST_F(OpfWriterTest, BookNamedLikeThePackagePagesKeepsThem)
 {
     AddFiles({"part.html", "parts.html", "part0.html", "part12.html", "titlepage.html", "titlepages.html"});
-    EXPECT_EQ(ListContentFiles(folder.path(), "part"), QStringList({"part0.html", "part12.html", "titlepage.html", "titlepages.html"}));
-    EXPECT_EQ(ListContentFiles(folder.path(), "titlepage"), QStringList({"part0.html", "part12.html", "titlepage.html"}));
+    EXPECT_EQ(OpfWriter::ListContentFiles(folder.path(), "part"), QStringList({"part0.html", "part12.html", "titlepage.html", "titlepages.html"}));
+    EXPECT_EQ(OpfWriter::ListContentFiles(folder.path(), "titlepage"), QStringList({"part0.html", "part12.html", "titlepage.html"}));
 }
 
 TEST_F(OpfWriterTest, SpinePutsTheTitlePageFirstAndTheChaptersInReadingOrder)
 {
-    EXPECT_EQ(ListSpineFiles({"a.css", "part0.html", "TitlePage.html", "part1.HTML", ".html", "html"}),
+    EXPECT_EQ(OpfWriter::ListSpineFiles({"a.css", "part0.html", "TitlePage.html", "part1.HTML", ".html", "html"}),
               QStringList({"TitlePage.html", "part0.html", "part1.HTML", ".html"}));
     // Chapters read in the order of their numbers; other pages keep their places.
-    EXPECT_EQ(ListSpineFiles({"a.html", "part10.html", "part100.html", "part2.html", "part9.html", "titlepage.html", "x.png"}),
+    EXPECT_EQ(OpfWriter::ListSpineFiles({"a.html", "part10.html", "part100.html", "part2.html", "part9.html", "titlepage.html", "x.png"}),
               QStringList({"titlepage.html", "a.html", "part2.html", "part9.html", "part10.html", "part100.html"}));
 }
 
-TEST_F(OpfWriterTest, ManifestSpineAndGuideOfATypicalBook)
+TEST_F(OpfWriterTest, ManifestSpineGuideAndMetadataOfATypicalBook)
 {
     AddFiles({"titlepage.html", "part0.html", "part1.html", "stylesheet.css", "titlepage.css", "oebps.opf", "oebps.ncx"});
-    TemplateFiles templates;
-    const QStringList content = ListContentFiles(folder.path(), "Book");
-    templates.WriteManifest(content, folder.path());
-    templates.WriteSpineAndGuide(ListSpineFiles(content), folder.path());
+    const BookFacts facts{"T", "A", "2000-01-02", "U"};
+    EXPECT_EQ(Write(facts, OpfWriter::ListContentFiles(folder.path(), "Book")), Error());
     const std::string expected =
         packageStart
-        + "<metadata><dc:title>Untitled</dc:title><dc:creator opf:file-as=\"x\" file-as=\"y\">Unknown</dc:creator>"
-          "<dc:date>2000-01-01</dc:date><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata>"
+        + "<metadata><dc:title>T</dc:title><dc:creator opf:file-as=\"A\" file-as=\"y\">A</dc:creator>"
+          "<dc:date>2000-01-02</dc:date><dc:identifier id=\"BookId\">urn:uuid:U</dc:identifier></metadata>"
           "<manifest>"
           "<item href=\"oebps.ncx\" id=\"ncx\" media-type=\"application/x-dtbncx+xml\"/>"
           "<item href=\"oebps.opf\" id=\"oebps-opf\" media-type=\"text/plain\"/>"
@@ -144,29 +159,39 @@ TEST_F(OpfWriterTest, ManifestSpineAndGuideOfATypicalBook)
     EXPECT_EQ(Package(), expected);
 }
 
-TEST_F(OpfWriterTest, MissingPackageDocumentIsReportedOnceAndNothingIsWritten)
+// The file is written as one piece: layout the way the reader of the file sees it.
+TEST_F(OpfWriterTest, DocumentIsWrittenIndentedWithItsDeclaration)
 {
-    QStringList messages;
-    TemplateFiles::SetMessageHook([&messages](const QString &message) { messages.append(message); });
-    TemplateFiles templates;
-    templates.WriteManifest({"part0.html"}, folder.path());
-    templates.WriteSpineAndGuide({"part0.html"}, folder.path());
-    WriteOpfMetadata({}, BookFacts(), folder.path());
-    TemplateFiles::SetMessageHook(nullptr);
-    EXPECT_EQ(messages, QStringList("The file does not exist!\nPath: " + Path("oebps.opf")));
+    AddFiles({"oebps.opf", "part0.html"});
+    ASSERT_EQ(Write({"T", "", "", "U"}, {"oebps.opf", "part0.html"}), Error());
+    EXPECT_EQ(ReadBytes(Path("oebps.opf")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+              "xmlns:opf=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"BookId\">\n"
+              "  <metadata>\n    <dc:title>T</dc:title>\n"
+              "    <dc:identifier id=\"BookId\">urn:uuid:U</dc:identifier>\n  </metadata>\n"
+              "  <manifest>\n"
+              "    <item href=\"oebps.opf\" id=\"oebps-opf\" media-type=\"text/plain\" />\n"
+              "    <item href=\"part0.html\" id=\"part0\" media-type=\"application/xhtml+xml\" />\n"
+              "  </manifest>\n"
+              "  <spine toc=\"ncx\">\n    <itemref idref=\"part0\" />\n  </spine>\n"
+              "  <guide>\n    <reference href=\"titlepage.html\" type=\"cover\" title=\"Cover\" />\n  </guide>\n"
+              "</package>\n");
+}
+
+TEST_F(OpfWriterTest, MissingPackageDocumentIsReportedAndNothingIsWritten)
+{
+    EXPECT_EQ(Write(BookFacts(), {"part0.html"}), Error(ErrorCode::FileMissing, Path("oebps.opf")));
     EXPECT_FALSE(QFile::exists(Path("oebps.opf")));
 }
 
-TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsLeftAlone)
+TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsReportedAndLeftAlone)
 {
     const QByteArray broken = "<package><metadata></package>";
     ASSERT_TRUE(WriteBytes(Path("oebps.opf"), broken));
-    TemplateFiles templates;
-    templates.WriteManifest({"part0.html"}, folder.path());
-    templates.WriteSpineAndGuide({"part0.html"}, folder.path());
     BookFacts metaData;
     metaData.title = "T";
-    WriteOpfMetadata({}, metaData, folder.path());
+    EXPECT_EQ(Write(metaData, {"part0.html"}), Error(ErrorCode::BadXml, Path("oebps.opf")));
     EXPECT_EQ(ReadBytes(Path("oebps.opf")), broken);
 }
 
@@ -177,31 +202,30 @@ TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)
     metaData.title = QString::fromUtf8("Café & <Noir>");
     metaData.author = "Tom & Jerry";
     metaData.date = "2021-03-04T00:00:00+00:00";
-    WriteOpfMetadata({{"##UUID##", "AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE"}}, metaData, folder.path());
-    EXPECT_EQ(Package(), packageStart
-                             + "<metadata><dc:title>Caf\xC3\xA9 &amp; &lt;Noir&gt;</dc:title>"
-                               "<dc:creator opf:file-as=\"Tom &amp; Jerry\" file-as=\"y\">Tom &amp; Jerry</dc:creator>"
-                               "<dc:date>2021-03-04T00:00:00+00:00</dc:date>"
-                               "<dc:identifier id=\"BookId\">urn:uuid:AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE</dc:identifier>"
-                               "</metadata></package>");
+    metaData.uuid = "AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE";
+    ASSERT_EQ(Write(metaData), Error());
+    EXPECT_EQ(Element("metadata"), "<metadata><dc:title>Caf\xC3\xA9 &amp; &lt;Noir&gt;</dc:title>"
+                                   "<dc:creator opf:file-as=\"Tom &amp; Jerry\" file-as=\"y\">Tom &amp; Jerry</dc:creator>"
+                                   "<dc:date>2021-03-04T00:00:00+00:00</dc:date>"
+                                   "<dc:identifier id=\"BookId\">urn:uuid:AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE</dc:identifier>"
+                                   "</metadata>");
 }
 
 TEST_F(OpfWriterTest, MetadataLeavesOutEmptyCreatorAndDate)
 {
     AddFiles({"oebps.opf"});
-    WriteOpfMetadata({}, BookFacts(), folder.path());
-    EXPECT_EQ(Package(), packageStart
-                             + "<metadata><dc:title/><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata></package>");
+    ASSERT_EQ(Write(BookFacts()), Error());
+    EXPECT_EQ(Element("metadata"), "<metadata><dc:title/><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata>");
 }
 
 TEST_F(OpfWriterTest, SkeletonWithoutMetadataGetsItAtTheEnd)
 {
     ASSERT_TRUE(WriteBytes(Path("oebps.opf"), "<package><guide/></package>"));
-    BookFacts metaData;
-    metaData.title = "T";
-    metaData.author = "A";
-    WriteOpfMetadata({{"##UUID##", "U"}}, metaData, folder.path());
-    EXPECT_EQ(Package(), "<package><guide/><metadata><title>T</title>"
+    ASSERT_EQ(Write({"T", "A", "", "U"}), Error());
+    // The reference goes into the first guide, the skeleton's own.
+    EXPECT_EQ(Package(), "<package><guide><reference href=\"titlepage.html\" type=\"cover\" title=\"Cover\"/></guide>"
+                         "<manifest/><spine toc=\"ncx\"/><guide/>"
+                         "<metadata><title>T</title>"
                          "<creator xmlns:opf=\"http://www.idpf.org/2007/opf\" opf:file-as=\"A\">A</creator><identifier>urn:uuid:U</identifier></metadata></package>");
 }
 

@@ -5,6 +5,7 @@
 #include "epub/OpfWriter.h"
 #include "epub/TemplateFiles.h"
 
+#include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,12 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
     ASSERT_TRUE(WriteBytes(content + "/Books.html", "<html><body>unsplit</body></html>"));
     ASSERT_TRUE(WriteBytes(content + "/Book.html", "<html><head><title>head page</title></head></html>"));
 
-    const QString uuid = NewBookUuid();
-    NcxCreator ncx(QString::fromUtf8(c.title), QString::fromUtf8(c.author), BookIdentifier(uuid));
+    BookFacts metaData;
+    metaData.title = QString::fromUtf8(c.title);
+    metaData.author = QString::fromUtf8(c.author);
+    metaData.date = QString::fromUtf8(c.date);
+    metaData.uuid = NewBookUuid();
+    NcxCreator ncx(metaData.title, metaData.author, BookIdentifier(metaData.uuid));
     if (c.withOutlineAndCover) {
         QImage image(40, 60, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
@@ -76,17 +81,12 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
         ncx.AddNavPoint("Chapter & One", "part0.html#p1");
         ncx.AddNavPoint("Chapter Two", "part1.html#p2");
     }
-    ncx.Save(content + "/oebps.ncx");
+    ASSERT_EQ(ncx.Save(content + "/oebps.ncx"), Error());
 
-    BookFacts metaData;
-    metaData.title = QString::fromUtf8(c.title);
-    metaData.author = QString::fromUtf8(c.author);
-    metaData.date = QString::fromUtf8(c.date);
-    PlaceholderTable placeholders = MakePlaceholders(metaData, uuid);
+    PlaceholderTable placeholders = MakePlaceholders(metaData);
     MakeCoverEntry(placeholders, content);
-    TemplateFiles templates;
-    templates.CopyTemplates(placeholders, content, "Book");
-    WriteOpfMetadata(placeholders, metaData, content);
+    ASSERT_EQ(TemplateFiles().CopyTemplates(placeholders, content), Error());
+    ASSERT_EQ(OpfWriter(content).Write(metaData, OpfWriter::ListContentFiles(content, "Book")), Error());
 
     EXPECT_FALSE(QFile::exists(content + "/Books.html"));
     EXPECT_FALSE(QFile::exists(content + "/Book.html"));

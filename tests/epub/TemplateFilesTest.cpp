@@ -2,7 +2,9 @@
 
 #include "epub/BookId.h"
 #include "epub/NcxCreator.h"
+#include "epub/OpfWriter.h"
 
+#include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,12 +69,12 @@ TEST_F(TemplateFilesTest, FillTemplateReplacesEveryKeyAndWritesAsciiWithReferenc
     };
     for (const auto &[templateText, written] : cases) {
         ASSERT_TRUE(WriteBytes(templates.TemplatePath("page.html"), templateText));
-        templates.FillTemplate(placeholders, "page.html", content + "/page.html");
+        EXPECT_EQ(templates.FillTemplate(placeholders, "page.html", content + "/page.html"), Error());
         EXPECT_EQ(ReadBytes(content + "/page.html"), written);
     }
-    templates.FillTemplate(placeholders, "missing.html", content + "/page.html");
-    EXPECT_TRUE(QFile::exists(content + "/page.html"));
-    EXPECT_EQ(ReadBytes(content + "/page.html"), "");
+    EXPECT_EQ(templates.FillTemplate(placeholders, "missing.html", content + "/other.html"),
+              Error(ErrorCode::FileMissing, templates.TemplatePath("missing.html")));
+    EXPECT_FALSE(QFile::exists(content + "/other.html"));
 }
 
 TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
@@ -81,24 +83,26 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     ASSERT_TRUE(WriteBytes(folder.filePath("book/META-INF/container.xml"), "old"));
     ASSERT_TRUE(WriteBytes(content + "/part0.html", "x"));
     ASSERT_TRUE(WriteBytes(content + "/Books.html", "unsplit"));
-    NcxCreator("T", "A", BookIdentifier("ID")).Save(content + "/oebps.ncx");
+    ASSERT_EQ(NcxCreator("T", "A", BookIdentifier("ID")).Save(content + "/oebps.ncx"), Error());
 
     TemplateFiles templates;
     PlaceholderTable placeholders = {{"##Title##", "T &amp; U"}, {"##Author##", "A"}, {"##Date##", ""}, {"##UUID##", "ID"}};
     placeholders.insert("##Cover##", "<p>cover</p>");
-    templates.CopyTemplates(placeholders, content, "Book");
+    ASSERT_EQ(templates.CopyTemplates(placeholders, content), Error());
 
     EXPECT_EQ(ReadBytes(folder.filePath("book/mimetype")), "application/epub+zip");
     EXPECT_EQ(ReadBytes(folder.filePath("book/META-INF/container.xml")), ReadBytes(Template("container.xml")));
-    for (const char *name : {"stylesheet.css", "titlepage.css"})
+    for (const char *name : {"stylesheet.css", "titlepage.css", "oebps.opf"})
         EXPECT_EQ(ReadBytes(content + "/" + name), ReadBytes(Template(name))) << name;
-    EXPECT_FALSE(QFile::exists(content + "/Books.html"));
 
     const QByteArray titlePage = ReadBytes(content + "/titlepage.html");
     EXPECT_TRUE(titlePage.contains("<title>T &amp; U</title>")) << titlePage.constData();
     EXPECT_TRUE(titlePage.contains("<p>cover</p>"));
     EXPECT_FALSE(titlePage.contains("##"));
 
+    // The package document is then written over the files the step laid out.
+    ASSERT_EQ(OpfWriter(content).Write({"T", "A", "", "ID"}, OpfWriter::ListContentFiles(content, "Book")), Error());
+    EXPECT_FALSE(QFile::exists(content + "/Books.html"));
     const std::string package = CompactXml(content + "/oebps.opf");
     EXPECT_NE(package.find("<item href=\"oebps.ncx\" id=\"ncx\""), std::string::npos) << package;
     EXPECT_NE(package.find("<item href=\"part0.html\" id=\"part0\""), std::string::npos);
@@ -110,10 +114,27 @@ TEST_F(TemplateFilesTest, ExistingTableOfContentsIsKept)
 {
     NcxCreator ncx("title", "author", BookIdentifier("ID"));
     ncx.AddNavPoint("One", "part0.html");
-    ncx.Save(content + "/oebps.ncx");
+    ASSERT_EQ(ncx.Save(content + "/oebps.ncx"), Error());
     const QByteArray written = ReadBytes(content + "/oebps.ncx");
-    TemplateFiles().CopyTemplates({{"##UUID##", "ID"}}, content, "Book");
+    ASSERT_EQ(TemplateFiles().CopyTemplates({{"##UUID##", "ID"}}, content), Error());
     EXPECT_EQ(ReadBytes(content + "/oebps.ncx"), written);
+}
+
+// The first file that cannot be copied ends the step with its error: a
+// missing template, or a destination that is a link to /dev/full, which takes
+// its opening and refuses its bytes as a full disk does.
+TEST_F(TemplateFilesTest, CopyTemplatesReportsTheFirstFileItCannotCopy)
+{
+    const TemplateFiles empty(templateFolder);
+    EXPECT_EQ(empty.CopyTemplates({}, content), Error(ErrorCode::FileMissing, empty.TemplatePath("container.xml")));
+
+    const TemplateFiles templates;
+    for (const char *name : {"stylesheet.css", "oebps.opf", "titlepage.html"}) {
+        const QString destination = content + "/" + name;
+        ASSERT_TRUE(QFile::link("/dev/full", destination)) << name;
+        EXPECT_EQ(templates.CopyTemplates({}, content), Error(ErrorCode::DiskFull, destination)) << name;
+        EXPECT_FALSE(QFile::exists(destination)) << name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
 
+#include "ErrorPrinter.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ protected:
         EXPECT_TRUE(WriteBytes(options.splitInput, input));
         options.partSizeLimit = partSizeLimit;
         HtmlSplitter splitter;
-        splitter.Split(options);
+        EXPECT_EQ(splitter.Split(options), Error());
         contents = splitter.contents;
         return Parts();
     }
@@ -128,11 +129,30 @@ TEST_F(HtmlSplitterTest, LinksIntoThePageFileFollowTheirPages)
     EXPECT_EQ(parts, expected);
 }
 
-TEST_F(HtmlSplitterTest, UnreadableInputGivesAnEmptyFirstPart)
+TEST_F(HtmlSplitterTest, UnreadableInputIsReportedAndWritesNothing)
 {
     options.splitInput = folder.path();
-    HtmlSplitter().Split(options);
-    EXPECT_EQ(Parts(), std::vector<QByteArray>{""});
+    EXPECT_EQ(HtmlSplitter().Split(options), Error(ErrorCode::OpenFailed, folder.path()));
+    options.splitInput = folder.filePath("missing.html");
+    EXPECT_EQ(HtmlSplitter().Split(options), Error(ErrorCode::FileMissing, options.splitInput));
+    EXPECT_TRUE(Parts().empty());
+}
+
+// A chapter file that is a link to /dev/full takes its opening and refuses
+// its bytes, as a disk that fills while the chapters are written.
+TEST_F(HtmlSplitterTest, ChapterThatCannotBeWrittenEndsTheSplitWithItsError)
+{
+    const QByteArray page = "<a name=1></a>" + QByteArray(300, 'x') + "<br/>";
+    for (const char *full : {"part0.html", "part1.html"}) {
+        QFile::remove(folder.filePath("part0.html"));
+        QFile::remove(folder.filePath("part1.html"));
+        ASSERT_TRUE(QFile::link("/dev/full", folder.filePath(full)));
+        options.splitInput = folder.filePath("Books.html");
+        ASSERT_TRUE(WriteBytes(options.splitInput, "<body>" + page + "<hr/>" + page + "<hr/>" + page + "<hr/></body>"));
+        options.partSizeLimit = HtmlSplitter::headerTemplate.size() + 400;
+        EXPECT_EQ(HtmlSplitter().Split(options), Error(ErrorCode::DiskFull, folder.filePath(full))) << full;
+        EXPECT_FALSE(QFile::exists(folder.filePath("part2.html"))) << full;
+    }
 }
 
 TEST_F(HtmlSplitterTest, PageFileLargerThanItsReadChunks)
@@ -163,7 +183,7 @@ protected:
         ConversionOptions options(folder.filePath("Sample.azw"), folder.filePath("Sample.epub"));
         options.splitInput = folder.filePath("Samples.html");
         options.partSizeLimit = GetParam();
-        splitter.Split(options);
+        ASSERT_EQ(splitter.Split(options), Error());
         sourceHeadings = Headings(QString::fromUtf8(ReadBytes(data.filePath("sample.html"))));
     }
 

@@ -1,5 +1,6 @@
 #include "html/ImagePass.h"
 
+#include "ErrorPrinter.h"
 #include "TestFiles.h"
 
 #include <gmock/gmock.h>
@@ -75,7 +76,8 @@ TEST(ImagePass, NormaliseImagesWritesTheNewPageAndTheJpegCopies)
     ASSERT_TRUE(WriteBytes(page, "<html>\n<img src=\"resource00001.gif\"/>\n<img src=\"img/Light.GIF\"/>\n"
                                  "<img src=\"gifs.gif/x.gif\"/>\n<img src=\"missing.gif\"/>\n<img src=\"photo.jpg\"/>\n</html>\n"));
 
-    const QString written = ImagePass::NormaliseImages(page);
+    ASSERT_EQ(ImagePass::NormaliseImages(page), Error());
+    const QString written = ImagePass::NormalisedPagePath(page);
     EXPECT_EQ(written, html + QStringLiteral("/new_tmpmobi5.html"));
     EXPECT_EQ(ReadBytes(written),
               "<html>\r\n<img src=\"__resource00001.jpg\"/>\r\n<img src=\"img/__Light.jpg\"/>\r\n"
@@ -99,11 +101,27 @@ TEST(ImagePass, NormaliseImagesKeepsCrLfAndWritesNoPageForAnUnreadableOne)
     QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("book.html"));
     ASSERT_TRUE(WriteBytes(page, "<p>one</p>\r\n<p>two</p>\r\n"));
-    EXPECT_EQ(ReadBytes(ImagePass::NormaliseImages(page)), "<p>one</p>\r\n<p>two</p>\r\n");
+    ASSERT_EQ(ImagePass::NormaliseImages(page), Error());
+    EXPECT_EQ(ReadBytes(ImagePass::NormalisedPagePath(page)), "<p>one</p>\r\n<p>two</p>\r\n");
 
-    const QString missing = ImagePass::NormaliseImages(folder.filePath(QStringLiteral("gone.html")));
-    EXPECT_EQ(missing, folder.filePath(QStringLiteral("new_gone.html")));
-    EXPECT_FALSE(QFile::exists(missing));
+    const QString gone = folder.filePath(QStringLiteral("gone.html"));
+    EXPECT_EQ(ImagePass::NormaliseImages(gone), Error(ErrorCode::FileMissing, gone));
+    EXPECT_EQ(ImagePass::NormalisedPagePath(gone), folder.filePath(QStringLiteral("new_gone.html")));
+    EXPECT_FALSE(QFile::exists(ImagePass::NormalisedPagePath(gone)));
+}
+
+// A copy that is a link to /dev/full takes its opening and refuses its bytes,
+// as a disk that fills during the pass.
+TEST(ImagePass, NormaliseImagesReportsACopyThatCannotBeWrittenAndWritesNoPage)
+{
+    QTemporaryDir folder;
+    CopyGif("chart.gif", folder.filePath(QStringLiteral("chart.gif")));
+    const QString page = folder.filePath(QStringLiteral("book.html"));
+    ASSERT_TRUE(WriteBytes(page, "<img src=\"chart.gif\"/>\n"));
+    const QString copy = folder.filePath(QStringLiteral("__chart.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), copy));
+    EXPECT_EQ(ImagePass::NormaliseImages(page), Error(ErrorCode::DiskFull, copy));
+    EXPECT_FALSE(QFile::exists(ImagePass::NormalisedPagePath(page)));
 }
 
 TEST(ImagePass, ConvertGifFilesWritesNothingOutsideThePageFolder)
@@ -112,6 +130,6 @@ TEST(ImagePass, ConvertGifFilesWritesNothingOutsideThePageFolder)
     const QString html = root.filePath(QStringLiteral("html"));
     QDir().mkpath(html);
     CopyGif("chart.gif", root.filePath(QStringLiteral("outside.gif")));
-    ImagePass::ConvertGifFiles(html, {"../outside.gif"});
+    EXPECT_EQ(ImagePass::ConvertGifFiles(html, {"../outside.gif"}), Error());
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("__outside.jpg"))));
 }

@@ -84,6 +84,10 @@ const MatchCase MatchCases[] = {
     {u"{a+}x\\0", u"AaxaA", true, 0, 5, "0-2"},
     {u"{a}{b}\\1\\0", u"abba", false, 0, 4, "0-1,1-2"},
     {u"({x})?a\\0", u"ab", false, 0, 1, "none"},
+    // Inside its own group a back-reference stands for the empty text, also after backtracking into the group.
+    {u"{a?\\0}a", u"aba", false, 0, 1, "0-0"},
+    {u"{a?\\0}a", u"aa", false, 0, 2, "0-1"},
+    {u"({a?\\0}a)*b", u"aba", false, 0, 2, "0-0"},
     // Captures: numbered by their opening braces, the last turn of a loop, undone by backtracking.
     {u"{{a}b}", u"ab", false, 0, 2, "0-2,0-1"},
     {u"{a}|{b}", u"b", false, 0, 1, "none,0-1"},
@@ -93,6 +97,14 @@ const MatchCase MatchCases[] = {
     {u"{a}?ab", u"ab", false, 0, 2, "none"},
     {u"({a}b)|(ac)", u"ac", false, 0, 2, "none"},
     {u"!{b}a", u"a", false, 0, 1, "none"},
+    // A look-ahead whose atom matched gives back the groups it set, nested ones too.
+    {u"(!{a}|a)b", u"ab", false, 0, 2, "none"},
+    {u"(!{{a}b}|a)bc", u"abc", false, 0, 3, "none,none"},
+    {u"{x}(!({a}\\1)|a)ab", u"xaab", false, 0, 4, "0-1,none"},
+    // Backtracking into a finished turn checks its progress against where that turn began.
+    {u"(a|{a})*x\\0$", u"axa", false, 0, 3, "0-1"},
+    {u"(a|{a})?x\\0$", u"axa", false, 0, 3, "0-1"},
+    {u"((ab)|({a}b))*x\\0$", u"ababxa", false, 0, 6, "2-3"},
     // Anchor, leftmost start, look-ahead.
     {u"^b", u"ab", false, NoMatch, 0},
     {u"^a", u"ab", false, 0, 1},
@@ -187,18 +199,13 @@ std::vector<std::u16string> Sequences(const std::vector<std::u16string> &pieces,
     return all;
 }
 
-// Every pattern of up to four pieces, with and without case, on every text of
-// a and b up to four characters and on a few longer ones. Capture groups are
-// left to the table, because in three corners the program's captures differ
-// from the plain reading of the tree: a group set inside a look-ahead whose
-// atom matched keeps its span; a back-reference inside its own group sees the
-// end of the group's previous pass; and when a greedy loop or «?» backtracks
-// into a finished turn, it checks that turn's progress against where the turn
-// first ended, not where it began.
+// Every pattern of up to four pieces, capture groups and a back-reference
+// among them, with and without case, on every text of a and b up to four
+// characters and on a few longer ones.
 TEST(CompiledPattern, AgreesWithTheReferenceOnEveryShortPattern)
 {
     const std::vector<std::u16string> pieces = {u"a", u"A", u"b", u".", u"[ab]", u"[^a]", u"(", u")",
-                                                u"|", u"*", u"+", u"?", u"!", u"$", u"^"};
+                                                u"|", u"*", u"+", u"?", u"!", u"$", u"^", u"{", u"}", u"\\0"};
     std::vector<std::u16string> texts = Sequences({u"a", u"b"}, 4);
     texts.insert(texts.end(), {u"", u"aAbB", u"bbbbbbbbbbbbbab", u"babaabbbaabAb", u"aaaaaaaaaaaaaaaaaaaaB"});
     for (const std::u16string &text : Sequences(pieces, 4)) {

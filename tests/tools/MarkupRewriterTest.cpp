@@ -44,25 +44,6 @@ TEST(LocalReferences, OnlyRelativePathsInsideTheFolderAndInlineDataAreLocal)
         EXPECT_EQ(LocalReferences::IsLocal(QString::fromUtf8(c.reference)), c.local) << c.reference;
 }
 
-TEST(LocalReferences, StripRemoteKeepsLocalUrlsOnly)
-{
-    const struct
-    {
-        const char *css;
-        const char *stripped;
-    } cases[] = {
-        {"p { background: url(resource00002.png) }", "p { background: url(resource00002.png) }"},
-        {"p { background: url( \"http://x/a.png\" ) }", "p { background: none }"},
-        {"@font-face { src: url('https://x/f.ttf') format('truetype') }", "@font-face { src: none format('truetype') }"},
-        {"@import url(http://x/a.css);\nh1 { color: red }", "\nh1 { color: red }"},
-        {"@import \"//x/a.css\" screen;h1{}", "h1{}"},
-        {"@import \"flow00002.css\";", "@import \"flow00002.css\";"},
-        {"p { background: url(ht\\74 tp://x/a.png) }", "p { background: none }"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(LocalReferences::StripRemote(QString::fromUtf8(c.css)).toStdString(), c.stripped) << c.css;
-}
-
 TEST(MarkupRewriter, RewritesLinksIdsAndDropsWhatWouldLoadFromOutside)
 {
     const struct

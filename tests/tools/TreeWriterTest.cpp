@@ -29,6 +29,12 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         {"<svg viewBox=\"0 0 1 1\"><image xlink:href=\"c.jpg\"/><style>x{}</style></svg>",
          "<svg viewBox=\"0 0 1 1\"><image xlink:href=\"c.jpg\"></image><style>x{}</style></svg>"},
         {"<svg><image xlink:href=\"file:///etc/secret.png\"/></svg>", "<svg><image></image></svg>"},
+        // Style sheets wherever the parser finds them, to where it ends them.
+        {"<style>p{}</stylex>p{background:url(http://x/a.png)}</style>", "<style>p{}<\\/stylex>p{background:none}</style>"},
+        {"<svg><style>@import 'http://x/a.css';</style></svg>", "<svg><style></style></svg>"},
+        {"<math><style>p{background:url(//x/a.png)}</style></math>", "<math><style>p{background:none}</style></math>"},
+        {"<p style=\"background:\\75 rl(http://x/a.png)\">t</p>", "<p style=\"background:none\">t</p>"},
+        {"<!-- --!><img src=\"http://x/a.png\">", "<img>"},
         // A misnested element copied by the parser keeps its id once.
         {"<b id=\"b\">x<p>y</b>z</p>", "<b id=\"b\">x</b><p><b>y</b>z</p>"},
     };

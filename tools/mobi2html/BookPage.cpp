@@ -1,5 +1,6 @@
 #include "BookPage.h"
 
+#include "CssFilter.h"
 #include "LocalReferences.h"
 #include "MarkupRewriter.h"
 #include "Outline.h"
@@ -87,13 +88,13 @@ void BookPage::TakeApart(const MobiBook::File &file)
         const MarkupRewriter::Tag link = MarkupRewriter::ParseTag(QStringLiteral("link") + it.next().captured(1));
         const QString href = link.Value(u"href");
         if (link.Value(u"rel").contains(QStringLiteral("stylesheet"), Qt::CaseInsensitive) && flowTexts.contains(href)) {
-            const QString css = LocalReferences::StripRemote(flowTexts.value(href));
+            const QString css = CssFilter::KeepLocal(flowTexts.value(href));
             if (!styleSheets.contains(css))
                 styleSheets.append(css);
         }
     }
     for (auto it = stylePattern.globalMatch(headText); it.hasNext();) {
-        const QString css = LocalReferences::StripRemote(it.next().captured(1));
+        const QString css = CssFilter::KeepLocal(it.next().captured(1));
         if (!styleSheets.contains(css))
             styleSheets.append(css);
     }

@@ -27,38 +27,6 @@ bool LocalReferences::IsLocal(const QString &reference)
     return !segments.contains(QStringLiteral(".."));
 }
 
-QString LocalReferences::StripRemote(const QString &css)
-{
-    static const QRegularExpression import(
-        QStringLiteral(R"re(@import\s+(?:url\(\s*)?(?:"([^"]*)"|'([^']*)'|([^\s;)]+))[^;]*;?)re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|((?:\\[0-9A-Fa-f]{1,6}\s?|\\[^0-9A-Fa-f]|[^)\s\\])*))\s*\))re"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    QString result;
-    result.reserve(css.size());
-    qsizetype done = 0;
-    // Both patterns are applied in one left-to-right walk so that an @import
-    // is never half rewritten by the url() pattern.
-    while (done < css.size()) {
-        const QRegularExpressionMatch importMatch = import.match(css, done);
-        const QRegularExpressionMatch urlMatch = url.match(css, done);
-        const bool useImport = importMatch.hasMatch()
-            && (!urlMatch.hasMatch() || importMatch.capturedStart() <= urlMatch.capturedStart());
-        const QRegularExpressionMatch &match = useImport ? importMatch : urlMatch;
-        if (!match.hasMatch())
-            break;
-        result += QStringView(css).mid(done, match.capturedStart() - done);
-        const QString target = match.captured(1) + match.captured(2) + match.captured(3);
-        if (IsLocal(target))
-            result += match.captured(0);
-        else if (!useImport)
-            result += QStringLiteral("none");
-        done = match.capturedEnd();
-    }
-    result += QStringView(css).mid(done);
-    return result;
-}
-
 QString LocalReferences::DecodeReferences(const QString &value)
 {
     static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#[xX][0-9A-Fa-f]+|amp|lt|gt|quot|apos);?"));

@@ -11,8 +11,6 @@ public:
     // True when the renderer may load the reference (a relative path without
     // "..", a "#" fragment or a data: URL).
     static bool IsLocal(const QString &reference);
-    // The style sheet with every other url() made `none` and every other @import removed.
-    static QString StripRemote(const QString &css);
     // An attribute value with its character references decoded, as an HTML parser reads it.
     static QString DecodeReferences(const QString &value);
     // Text made safe inside a double-quoted attribute value.

@@ -1,5 +1,6 @@
 #include "MarkupRewriter.h"
 
+#include "CssFilter.h"
 #include "LocalReferences.h"
 
 #include <QSet>
@@ -207,7 +208,7 @@ bool MarkupRewriter::RewriteTag(Tag &tag) const
             continue;
         } else if (name == u"style") {
             attribute.value = LocalReferences::EscapeAttribute(
-                LocalReferences::StripRemote(LocalReferences::DecodeReferences(attribute.value)));
+                CssFilter::KeepLocal(LocalReferences::DecodeReferences(attribute.value)));
         }
         kept.append(attribute);
     }
@@ -264,7 +265,7 @@ QString MarkupRewriter::Rewrite(QStringView markup) const
                 if (element == u"style" && !tag.selfClosing) {
                     const qsizetype end = FindCaseInsensitive(markup, u"</style", done);
                     const qsizetype stop = end < 0 ? markup.size() : end;
-                    out += LocalReferences::StripRemote(markup.mid(done, stop - done).toString());
+                    out += CssFilter::KeepLocal(markup.mid(done, stop - done).toString());
                     done = stop;
                 }
             }

@@ -1,5 +1,6 @@
 #include "TreeWriter.h"
 
+#include "CssFilter.h"
 #include "LocalReferences.h"
 
 #include <gumbo.h>
@@ -182,7 +183,7 @@ bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
     if (loading.contains(name))
         return LocalReferences::IsLocal(value);
     if (name == u"style")
-        value = LocalReferences::StripRemote(value);
+        value = CssFilter::KeepLocal(value);
     return true;
 }
 
@@ -388,10 +389,11 @@ private:
             if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
                 css += Utf8(child->v.text.text);
         }
-        // Inside a style element only "</style" ends it: that one is escaped
-        // as CSS reads it the same.
-        css.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
-        out += css;
+        // The parser knows where the element really ends (a "</stylex>" inside
+        // does not end it), so the filter sees all that the renderer will.
+        // Inside a style element only "</style" ends it: "</" is escaped, as
+        // CSS reads it the same.
+        out += CssFilter::KeepLocal(css).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
     }
 
     void WriteStartTag(const Node *node, const QString &name)

@@ -1,3 +1,0 @@
-#include "epub/EpubLog.h"
-
-Q_LOGGING_CATEGORY(lcEpub, "quillfold.epub")

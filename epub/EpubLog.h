@@ -1,6 +1,0 @@
-#pragma once
-
-#include <QLoggingCategory>
-
-// Diagnostics of the package writers.
-Q_DECLARE_LOGGING_CATEGORY(lcEpub)
