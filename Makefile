@@ -1,8 +1,12 @@
 # Quick start: `make run` starts the program, `make test` runs every test.
 BUILD_DIR ?= build
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
+# The command-line tests run quillfold-convert and the converter tools from the
+# TSan build too; a report in any of them fails the run.
+TSAN_OPTIONS_ALL = suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test tsan clean
 
 all: build
 
@@ -21,5 +25,12 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The engine and command-line tests under ThreadSanitizer, built in $(TSAN_DIR).
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLFOLD_SANITIZE=thread >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target engine_tests cli_tests
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" ./engine_tests --gtest_brief=1
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" ./cli_tests --gtest_brief=1
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR)

@@ -17,6 +17,18 @@ QString FileNameOf(const QString &path)
     return slash > 0 ? path.mid(slash + 1) : QString();
 }
 
+QString LastPartOf(const QString &path)
+{
+    return path.sliced(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtensionOf(const QString &path)
+{
+    const QString name = LastPartOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.sliced(dot);
+}
+
 bool FileExists(const QString &path)
 {
     const QFileInfo info(path);

@@ -11,6 +11,12 @@
 QString DirectoryOf(const QString &path);
 // The text after the last separator; empty when there is none or it is the first character.
 QString FileNameOf(const QString &path);
+// The text after the last separator; the whole path when it has none, so that
+// a name in the root folder ("/b.txt") and a bare name ("b.txt") both give "b.txt".
+QString LastPartOf(const QString &path);
+// The extension of the path's last part with its dot (".html"); empty when
+// that part has no dot. Chopping it off leaves the path without extension.
+QString ExtensionOf(const QString &path);
 // True when a file or folder matches the path; with "*" or "?" in its last part,
 // when anything matches that pattern (brackets are taken literally).
 bool FileExists(const QString &path);

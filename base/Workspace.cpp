@@ -1,6 +1,7 @@
 #include "base/Workspace.h"
 
-#include <QCoreApplication>
+#include "base/PathHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +16,6 @@
 
 namespace {
 
-QString ExecutableFolder()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-}
-
 // Milliseconds since the system started, wrapped to 32 bits: it can be negative.
 std::int32_t TickCount()
 {
@@ -35,6 +29,13 @@ std::int32_t TickCount()
 constexpr qulonglong kNearlyFullBytes = 1 << 20;
 
 } // namespace
+
+// The link the kernel keeps to the executable works with or without a
+// QCoreApplication, so the tests find core/ as the programs do.
+QString ExecutableFolder()
+{
+    return DirectoryOf(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+}
 
 QString ToolPath(const QString &name)
 {

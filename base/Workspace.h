@@ -6,6 +6,8 @@
 // files. The workspace folder is "Leafbind" in the user's data folder
 // (~/.local/share/Leafbind); it is made on demand and never deleted.
 
+// The folder of the running executable, where core/ lies beside it.
+QString ExecutableFolder();
 // The path of a tool in the core/ folder beside the executable.
 QString ToolPath(const QString &name);
 // The workspace folder; made when missing.

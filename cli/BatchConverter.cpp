@@ -43,11 +43,7 @@ bool BatchConverter::Run(const QStringList &files, const std::atomic<bool> &stop
     if (declined.empty())
         return unfinished == 0;
 
-    engine.outputFolder = settings.outputFolder;
-    engine.besideSource = settings.besideSource;
-    engine.notify = &BatchConverter::Notify;
-    engine.notifyContext = this;
-    engine.Start();
+    engine.Start({settings.outputFolder, settings.besideSource, &BatchConverter::Notify, this});
     WaitForEnd(stopRequested);
     return unfinished == 0;
 }
@@ -137,14 +133,11 @@ void BatchConverter::OnItemState(int index, ItemState state)
         return;
     }
     std::fflush(out);
-    // The window moves its bar to the end of the item's share when an item ends; so does this.
-    if (state == ItemState::Finished || state == ItemState::Failed || state == ItemState::Stopped)
-        engine.progressBase = engine.progressStep * (index + 1);
 }
 
 void BatchConverter::ShowProgress(int index)
 {
-    const int percent = std::clamp(int(engine.progressPos), 0, 100);
+    const int percent = engine.ProgressPercent();
     const QByteArray name = Local(FileNameOf(engine.GetItem(index).sourcePath));
     const int items = int(declined.size());
     if (!progressBar) {

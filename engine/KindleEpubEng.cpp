@@ -1,21 +1,84 @@
 #include "engine/KindleEpubEng.h"
 
-KindleEpubEng::~KindleEpubEng()
+#include "engine/MobiEpubCore.h"
+
+KindleEpubEng::KindleEpubEng() : KindleEpubEng(std::make_unique<MobiEpubCore>())
 {
-    FinishWorker();
 }
+
+KindleEpubEng::KindleEpubEng(std::unique_ptr<BookConverter> bookConverter)
+    : converter(std::move(bookConverter)), runner(QStringLiteral("azw"), QStringLiteral("epub"), *converter)
+{
+}
+
+KindleEpubEng::~KindleEpubEng() = default;
 
 QString KindleEpubEng::InputExtensions() const
 {
-    return QStringLiteral("azw");
+    return runner.InputExtensions();
 }
 
 QString KindleEpubEng::OutputExtension() const
 {
-    return QStringLiteral("epub");
+    return runner.OutputExtension();
 }
 
 QString KindleEpubEng::FileFilter() const
 {
     return QStringLiteral("Files (*.azw)");
+}
+
+bool KindleEpubEng::AcceptsFile(const QString &path) const
+{
+    return runner.AcceptsFile(path);
+}
+
+QString KindleEpubEng::OutputPathFor(const QString &folder, const QString &source) const
+{
+    return runner.OutputPathFor(folder, source);
+}
+
+void KindleEpubEng::ClearItems()
+{
+    runner.ClearItems();
+}
+
+int KindleEpubEng::AddItem(const QString &path)
+{
+    return runner.AddItem(path);
+}
+
+ConvertItem KindleEpubEng::GetItem(int index) const
+{
+    return runner.GetItem(index);
+}
+
+int KindleEpubEng::ItemCount() const
+{
+    return runner.ItemCount();
+}
+
+void KindleEpubEng::Start(const RunSettings &settings)
+{
+    runner.Start(settings);
+}
+
+void KindleEpubEng::RequestStop()
+{
+    runner.RequestStop();
+}
+
+void KindleEpubEng::WaitForWorker()
+{
+    runner.WaitForWorker();
+}
+
+EngineState KindleEpubEng::RunState() const
+{
+    return runner.RunState();
+}
+
+int KindleEpubEng::ProgressPercent() const
+{
+    return runner.ProgressPercent();
 }

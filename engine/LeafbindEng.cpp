@@ -1,5 +1,6 @@
 #include "engine/LeafbindEng.h"
 
+#include "base/AsciiCase.h"
 #include "base/PathHelpers.h"
 #include "base/ToolProcess.h"
 #include "base/Workspace.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QStringDecoder>
 
 #include <unistd.h>
 
@@ -26,23 +28,6 @@ const auto kReasonKept = QStringLiteral("the output file already exists and was 
 // How often a running tool is checked for its end and for a stop request.
 constexpr std::chrono::milliseconds kToolPoll{500};
 
-QString AsciiLower(QString text)
-{
-    for (QChar &c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + (u'a' - u'A'));
-    }
-    return text;
-}
-
-// The folder of a source: the text before its last separator, even when that
-// separator is the first character (a book in "/").
-QString SourceFolder(const QString &source)
-{
-    const qsizetype slash = source.lastIndexOf(u'/');
-    return slash < 0 ? QString() : source.left(slash);
-}
-
 // Anything already at the path, readable or not, counts: a result that cannot be
 // read must still not be replaced without asking.
 bool ResultExists(const QString &path)
@@ -53,45 +38,56 @@ bool ResultExists(const QString &path)
 
 } // namespace
 
-LeafbindEng::LeafbindEng() = default;
+LeafbindEng::LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter)
+    : inputExtensions(inputExtensions), outputExtension(outputExtension), converter(converter)
+{
+}
 
 LeafbindEng::~LeafbindEng()
 {
-    FinishWorker();
+    silenced = true;
+    EngineState expected = EngineState::Running;
+    runState.compare_exchange_strong(expected, EngineState::StopRequested);
+    WaitForWorker();
+}
+
+QString LeafbindEng::InputExtensions() const
+{
+    return inputExtensions;
+}
+
+QString LeafbindEng::OutputExtension() const
+{
+    return outputExtension;
 }
 
 bool LeafbindEng::AcceptsFile(const QString &path) const
 {
-    const QString extensions = InputExtensions();
-    if (extensions.isEmpty())
+    if (inputExtensions.isEmpty())
         return true;
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
-    return SplitList(extensions).contains(AsciiLower(path.mid(dot + 1)));
+    const QString extension = ExtensionOf(path);
+    return !extension.isEmpty() && SplitList(inputExtensions).contains(AsciiCase::Folded(QStringView(extension).sliced(1)));
 }
 
 QString LeafbindEng::OutputPathFor(const QString &folder, const QString &source) const
 {
     // A source without separator is taken whole as its name, and the root folder
     // "/" keeps its one separator: a result never lands on "/.epub" or "//name".
-    const QString name = source.mid(source.lastIndexOf(u'/') + 1);
     QString path = folder;
     while (path.size() >= 2 && path.endsWith(u'/'))
         path.chop(1);
     if (!path.endsWith(u'/'))
         path += u'/';
-    path += name;
+    path += LastPartOf(source);
 
-    const QString extension = OutputExtension();
-    const qsizetype dot = path.lastIndexOf(u'.');
-    if (dot >= 0 && dot > path.lastIndexOf(u'/')) {
-        if (path.mid(dot + 1).compare(extension, Qt::CaseInsensitive) == 0)
+    const QString extension = ExtensionOf(path);
+    if (!extension.isEmpty()) {
+        if (QStringView(extension).sliced(1).compare(outputExtension, Qt::CaseInsensitive) == 0)
             return path;
-        path.truncate(dot);
+        path.chop(extension.size());
     }
-    if (!extension.isEmpty())
-        path += u'.' + extension;
+    if (!outputExtension.isEmpty())
+        path += u'.' + outputExtension;
     return path;
 }
 
@@ -126,7 +122,7 @@ int LeafbindEng::ItemCount() const
     return int(items.size());
 }
 
-void LeafbindEng::Start()
+void LeafbindEng::Start(const RunSettings &runSettings)
 {
     const EngineState state = runState;
     if (state == EngineState::Running || state == EngineState::StopRequested)
@@ -138,6 +134,8 @@ void LeafbindEng::Start()
         else
             workerThread.join();
     }
+    settings = runSettings;
+    progress.Reset();
     SetEngineState(EngineState::Running);
     try {
         workerThread = std::thread(&LeafbindEng::WorkerMain, this);
@@ -161,12 +159,35 @@ void LeafbindEng::WaitForWorker()
         workerThread.join();
 }
 
-void LeafbindEng::FinishWorker()
+EngineState LeafbindEng::RunState() const
 {
-    silenced = true;
-    EngineState expected = EngineState::Running;
-    runState.compare_exchange_strong(expected, EngineState::StopRequested);
-    WaitForWorker();
+    return runState;
+}
+
+int LeafbindEng::CurrentIndex() const
+{
+    return currentIndex;
+}
+
+int LeafbindEng::ProgressPercent() const
+{
+    return progress.Percent();
+}
+
+bool LeafbindEng::StillRunning() const
+{
+    return runState == EngineState::Running;
+}
+
+void LeafbindEng::AdvanceStage()
+{
+    progress.AdvanceStage();
+    SetItemState(currentIndex, ItemState::Progress);
+}
+
+void LeafbindEng::SetFailureReason(const QString &reason)
+{
+    pendingReason = reason;
 }
 
 void LeafbindEng::SetItemState(int index, ItemState state)
@@ -180,16 +201,11 @@ void LeafbindEng::SetItemState(int index, ItemState state)
     Notify(NotifyKind::ItemStateChanged, index, std::int32_t(state));
 }
 
-void LeafbindEng::SetFailureReason(const QString &reason)
-{
-    pendingReason = reason;
-}
-
 std::int32_t LeafbindEng::Notify(NotifyKind kind, int index, std::int32_t value)
 {
-    if (!notify || silenced)
+    if (!settings.notify || silenced)
         return 0;
-    return notify(notifyContext, std::int32_t(kind), index, value);
+    return settings.notify(settings.notifyContext, std::int32_t(kind), index, value);
 }
 
 void LeafbindEng::SetEngineState(EngineState state)
@@ -217,42 +233,61 @@ void LeafbindEng::StopWaitingItems()
     }
 }
 
+// The count is read again on every turn: jobs appended during a run are
+// converted in the same run, after the others.
 void LeafbindEng::WorkerMain()
 {
     for (int i = 0; i < ItemCount(); ++i)
         EndItem(i, ItemState::Waiting, QString());
-    progressBase = 0;
 
     for (int i = 0; i < ItemCount() && runState == EngineState::Running; ++i) {
         QString source;
         QString output;
-        {
-            const std::lock_guard guard(lock);
-            progressStep = 100 / int(items.size());
-            ConvertItem &item = *items[i];
-            source = item.sourcePath;
-            output = OutputPathFor(besideSource ? SourceFolder(source) : outputFolder, source);
-            item.outputPath = output;
-        }
+        BeginJob(i, &source, &output);
         currentIndex = i;
         SetItemState(i, ItemState::Converting);
-
-        if (ResultExists(output) && Notify(NotifyKind::AskOverwrite, i, 0) != 1) {
-            EndItem(i, ItemState::Stopped, kReasonKept);
-            continue;
-        }
-
-        pendingReason.clear();
-        if (Convert(source, output))
-            EndItem(i, ItemState::Finished, QString());
-        else if (runState == EngineState::Running)
-            EndItem(i, ItemState::Failed, pendingReason.isEmpty() ? kReasonFailed : pendingReason);
-        else
-            EndItem(i, ItemState::Stopped, pendingReason.isEmpty() ? kReasonStopped : pendingReason);
+        if (MayReplace(i, output))
+            ConvertJob(i, source, output);
     }
     currentIndex = -1;
+    EndRun();
+}
 
-    // A stop requested during the last job still ends the run as Stopped.
+void LeafbindEng::BeginJob(int index, QString *source, QString *output)
+{
+    const std::lock_guard guard(lock);
+    progress.BeginJob(int(items.size()));
+    ConvertItem &item = *items[index];
+    *source = item.sourcePath;
+    *output = OutputPathFor(settings.besideSource ? DirectoryOf(*source) : settings.outputFolder, *source);
+    item.outputPath = *output;
+}
+
+bool LeafbindEng::MayReplace(int index, const QString &output)
+{
+    if (!ResultExists(output) || Notify(NotifyKind::AskOverwrite, index, 0) == 1)
+        return true;
+    progress.SkipJob();
+    EndItem(index, ItemState::Stopped, kReasonKept);
+    return false;
+}
+
+void LeafbindEng::ConvertJob(int index, const QString &source, const QString &output)
+{
+    pendingReason.clear();
+    if (converter.Convert(source, output, *this)) {
+        progress.FinishJob(index + 1 == ItemCount());
+        EndItem(index, ItemState::Finished, QString());
+    } else if (runState == EngineState::Running) {
+        EndItem(index, ItemState::Failed, pendingReason.isEmpty() ? kReasonFailed : pendingReason);
+    } else {
+        EndItem(index, ItemState::Stopped, pendingReason.isEmpty() ? kReasonStopped : pendingReason);
+    }
+}
+
+// A stop requested during the last job still ends the run as Stopped.
+void LeafbindEng::EndRun()
+{
     EngineState expected = EngineState::Running;
     if (runState.compare_exchange_strong(expected, EngineState::Finished)) {
         Notify(NotifyKind::EngineStateChanged, -1, std::int32_t(EngineState::Finished));
@@ -277,9 +312,11 @@ bool LeafbindEng::RunTool(const QString &tool, const QString &extra, const QStri
         return false;
     }
 
-    const auto passOn = [this](QByteArrayView chunk) {
-        qCDebug(lcTools).noquote() << QString::fromLocal8Bit(chunk);
-        OnToolOutput(chunk);
+    // A character a read cuts in two is logged whole with the next chunk.
+    QStringDecoder toText(QStringDecoder::System);
+    const auto passOn = [this, &toText](QByteArrayView chunk) {
+        qCDebug(lcTools).noquote() << toText.decode(chunk);
+        converter.OnToolOutput(chunk);
         // Our own standard output may be closed or full; the tool must go on regardless.
         [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, chunk.data(), size_t(chunk.size()));
     };

@@ -5,6 +5,7 @@
 #include "base/PackageNames.h"
 #include "base/PathHelpers.h"
 #include "base/Workspace.h"
+#include "engine/JobControl.h"
 #include "epub/BookId.h"
 #include "epub/NcxCreator.h"
 #include "epub/OpfWriter.h"
@@ -66,8 +67,7 @@ private:
 QString BookNameOf(const QString &sourcePath)
 {
     const QString name = FileNameOf(sourcePath);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    QString bookName = dot < 0 ? name : name.left(dot);
+    QString bookName = name.chopped(ExtensionOf(name).size());
     for (QChar &c : bookName) {
         if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
             c = u'_';
@@ -97,15 +97,9 @@ struct MobiEpubCore::Names
     QString archive;
 };
 
-MobiEpubCore::MobiEpubCore() = default;
-
-MobiEpubCore::~MobiEpubCore()
+bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath, JobControl &control)
 {
-    FinishWorker();
-}
-
-bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
-{
+    job = &control;
     options = std::make_unique<ConversionOptions>(sourcePath, outputPath);
     for (LineRule *rule : {options->topRule.get(), options->bottomRule.get()}) {
         if (rule)
@@ -126,9 +120,7 @@ bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath)
     names.pageFile = names.oebpsFolder + u'/' + names.bookName + QStringLiteral("s.html");
     names.archive = names.packageFolder + QStringLiteral(".epub");
 
-    subStep = progressStep / 6;
-    progressPos = progressBase + subStep;
-    SetItemState(currentIndex, ItemState::Progress);
+    Advance();
 
     const bool converted = ExtractSource(names) && AssemblePackage(names) && PublishArchive(names);
     if (converted)
@@ -298,7 +290,7 @@ bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const
     if (!StillRunning(stage))
         return false;
     toolOutputTail.clear();
-    const bool ran = RunTool(tool, extra, input, outputs, workingFolder);
+    const bool ran = job->RunTool(tool, extra, input, outputs, workingFolder);
     if (!StillRunning(stage))
         return false;
     // A tool that cannot be started has given its reason already.
@@ -307,15 +299,15 @@ bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const
 
 bool MobiEpubCore::StillRunning(const QString &stage)
 {
-    if (runState == EngineState::Running)
+    if (job->StillRunning())
         return true;
-    SetFailureReason(QStringLiteral("stopped while %1").arg(stage));
+    job->SetFailureReason(QStringLiteral("stopped while %1").arg(stage));
     return false;
 }
 
 bool MobiEpubCore::Fail(const QString &reason)
 {
-    SetFailureReason(reason);
+    job->SetFailureReason(reason);
     qCInfo(lcPipeline, "%s", qUtf8Printable(reason));
     return false;
 }
@@ -338,8 +330,7 @@ bool MobiEpubCore::ToolFailed(const QString &stage, const QString &otherwise)
 
 void MobiEpubCore::Advance()
 {
-    progressPos += subStep;
-    SetItemState(currentIndex, ItemState::Progress);
+    job->AdvanceStage();
 }
 
 void MobiEpubCore::CleanUp(const Names &names)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
-#include "engine/LeafbindEng.h"
+#include "engine/BookConverter.h"
 #include "html/ConversionOptions.h"
 
 #include <QByteArray>
@@ -13,25 +13,17 @@
 // The conversion of one Kindle book into one EPUB book: the converter tools in
 // a chain over the workspace, then the split into chapters, the package files
 // and the archive, copied to the output path.
-class MobiEpubCore : public LeafbindEng
+class MobiEpubCore : public BookConverter
 {
 public:
-    MobiEpubCore();
-    // Stops a worker that is still running before the conversion goes away.
-    ~MobiEpubCore() override;
-
     // A rule pattern stored with escaped control characters, turned back into its real text.
     static QString NormalisePattern(const QString &text);
 
-protected:
     // Converts one file; true when the EPUB exists at the output path. On
-    // failure the item's reason says which stage ended the conversion and why.
-    bool Convert(const QString &sourcePath, const QString &outputPath) override;
+    // failure the job's reason says which stage ended the conversion and why.
+    bool Convert(const QString &sourcePath, const QString &outputPath, JobControl &job) override;
     // Keeps the end of each tool's output: its last line is the reason given when the tool fails.
     void OnToolOutput(QByteArrayView chunk) override;
-
-    // The options of the conversion in progress (or of the last one).
-    std::unique_ptr<ConversionOptions> options;
 
 private:
     struct Names;
@@ -50,6 +42,9 @@ private:
     void CleanUp(const Names &names);
     QString LastToolLine() const;
 
-    int subStep = 0;
+    // The job of the conversion in progress (or of the last one).
+    JobControl *job = nullptr;
+    // The options of the conversion in progress (or of the last one).
+    std::unique_ptr<ConversionOptions> options;
     QByteArray toolOutputTail;
 };

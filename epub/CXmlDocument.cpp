@@ -1,5 +1,6 @@
 #include "epub/CXmlDocument.h"
 
+#include "base/AsciiCase.h"
 #include "base/FileIO.h"
 #include "epub/XmlDom.h"
 
@@ -41,7 +42,7 @@ pugi::xml_encoding OutputEncoding(pugi::xml_document &tree)
     }
     if (!encoding)
         return pugi::encoding_utf8;
-    const QString name = QString::fromUtf8(encoding.value()).toLower();
+    const QString name = AsciiCase::Folded(QString::fromUtf8(encoding.value()));
     if (name == u"iso-8859-1" || name == u"latin1")
         return pugi::encoding_latin1;
     if (name != u"utf-8")

@@ -1,6 +1,8 @@
 #include "epub/OpfWriter.h"
 
+#include "base/AsciiCase.h"
 #include "base/PackageNames.h"
+#include "base/PathHelpers.h"
 #include "epub/BookId.h"
 
 #include <QDir>
@@ -35,7 +37,7 @@ qulonglong ChapterNumber(const QString &entry)
 // never taken for them, so a book called "part" or "titlepage" keeps its chapters.
 bool IsConverterPage(const QString &entry, const QString &bookBaseName)
 {
-    return !bookBaseName.isEmpty() && OpfWriter::ExtensionOf(entry) == u".html" && entry.startsWith(bookBaseName)
+    return !bookBaseName.isEmpty() && ExtensionOf(entry) == u".html" && entry.startsWith(bookBaseName)
            && entry != PackageNames::titlePage && !PackageNames::IsChapterFile(entry);
 }
 
@@ -104,13 +106,6 @@ Error OpfWriter::Write(const BookFacts &facts, const QStringList &contentList)
     return saved;
 }
 
-QString OpfWriter::ExtensionOf(const QString &path)
-{
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 QStringList OpfWriter::ListContentFiles(const QString &contentFolder, const QString &bookBaseName)
 {
     QStringList list;
@@ -149,11 +144,11 @@ QStringList OpfWriter::ListSpineFiles(const QStringList &contentList)
 
 QString OpfWriter::MakeItemId(const QString &entry, const QString &extension)
 {
-    const QString lowerExtension = extension.toLower();
+    const QString lowerExtension = AsciiCase::Folded(extension);
     if (lowerExtension == u".ncx")
         return QStringLiteral("ncx");
     if (lowerExtension == u".html")
-        return AsXmlId(entry.left(entry.lastIndexOf(u'.')));
+        return AsXmlId(entry.chopped(extension.size()));
     return AsXmlId(QString(entry).replace(u'.', u'-'));
 }
 

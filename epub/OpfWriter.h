@@ -20,8 +20,6 @@ public:
     // The whole document, for the files of the content list (ListContentFiles).
     Error Write(const BookFacts &facts, const QStringList &contentList);
 
-    // The last path component from its last dot, dot included; empty when it has no dot.
-    static QString ExtensionOf(const QString &path);
     // Every file under the content folder, relative to it with "/" between levels,
     // in name order ignoring case. Deletes the converter's own pages of the book,
     // the ".html" files whose names begin with the book's base name.

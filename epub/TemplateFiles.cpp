@@ -3,8 +3,7 @@
 #include "base/FileIO.h"
 #include "base/PackageNames.h"
 #include "base/PathHelpers.h"
-
-#include <QFileInfo>
+#include "base/Workspace.h"
 
 #include <utility>
 
@@ -69,8 +68,7 @@ QString TemplateFiles::TemplatePath(const QString &name) const
 
 QString TemplateFiles::TemplateFolder()
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return CombinePath(DirectoryOf(executable), QStringLiteral("core/Template"));
+    return ExecutableFolder() + QStringLiteral("/core/Template");
 }
 
 QString TemplateFiles::CombinePath(const QString &base, const QString &relative)

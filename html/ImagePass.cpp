@@ -129,8 +129,8 @@ QByteArray ImagePass::JpegNameFor(QByteArrayView value)
     const std::optional<QString> text = Utf8ToWide(value);
     if (!text)
         return value.toByteArray();
-    const qsizetype slash = text->lastIndexOf(u'/');
-    return WideToUtf8(text->left(slash + 1) + QStringLiteral("__") + text->mid(slash + 1));
+    const QString name = LastPartOf(*text);
+    return WideToUtf8(text->chopped(name.size()) + QStringLiteral("__") + name);
 }
 
 Error ImagePass::ConvertGifFiles(const QString &folder, const QList<QByteArray> &sources)

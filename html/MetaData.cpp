@@ -2,58 +2,12 @@
 
 #include "base/FileIO.h"
 #include "base/Utf8.h"
+#include "html/PageText.h"
 #include "html/SearchPattern.h"
 
 #include <QFile>
 
 namespace {
-
-// The head page escapes its values as HTML does ("&amp;", "&#34;", "&#39;").
-// Decoded in one pass, so "&amp;lt;" gives "&lt;"; an unknown entity stays as written.
-QString DecodeEntities(const QString &text)
-{
-    static const QList<std::pair<QString, QString>> named = {
-        {QStringLiteral("amp"), QStringLiteral("&")}, {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")}, {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0xA0))},
-    };
-    QString decoded;
-    decoded.reserve(text.size());
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const qsizetype amp = text.indexOf(u'&', at);
-        const qsizetype semicolon = amp < 0 ? -1 : text.indexOf(u';', amp);
-        if (semicolon < 0) {
-            decoded += QStringView(text).sliced(at);
-            break;
-        }
-        decoded += QStringView(text).sliced(at, amp - at);
-        const QString entity = text.sliced(amp + 1, semicolon - amp - 1);
-        QString replacement;
-        if (entity.startsWith(u'#')) {
-            bool ok = false;
-            const bool hex = entity.startsWith(u"#x", Qt::CaseInsensitive);
-            const uint code = entity.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
-            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
-                const char32_t character = code;
-                replacement = QString::fromUcs4(&character, 1);
-            }
-        } else {
-            for (const auto &[name, value] : named) {
-                if (entity == name)
-                    replacement = value;
-            }
-        }
-        if (replacement.isEmpty()) {
-            decoded += u'&';
-            at = amp + 1;
-        } else {
-            decoded += replacement;
-            at = semicolon + 1;
-        }
-    }
-    return decoded;
-}
 
 // The UTF-16 half (0xD800 to 0xDFFF) that the three bytes at `at` encode on
 // their own; -1 when they encode something else.

@@ -130,7 +130,8 @@ bool IsReadableTitle(const QString &label)
 namespace {
 
 // The character a reference such as "amp", "#38" or "#x26" stands for, or
-// nothing when it is not one of those.
+// nothing when it is not one of those. Beside XML's five, HTML's "nbsp" is
+// known: the head page's values and the outline's labels are HTML text alike.
 std::optional<char32_t> ReferencedCharacter(QStringView name)
 {
     if (name == u"amp")
@@ -143,6 +144,8 @@ std::optional<char32_t> ReferencedCharacter(QStringView name)
         return U'"';
     if (name == u"apos")
         return U'\'';
+    if (name == u"nbsp")
+        return U'\u00A0';
     if (name.size() < 2 || name[0] != u'#')
         return std::nullopt;
     bool ok = false;

@@ -21,6 +21,7 @@ QString TrimQuotes(const QString &text);
 // True when letters (of any script, with their marks) and common punctuation
 // make up more than half of a table-of-contents label.
 bool IsReadableTitle(const QString &label);
-// The text with the XML character references and the five predefined entities
-// replaced by their characters.
+// The text with the character references, the five predefined XML entities and
+// "&nbsp;" replaced by their characters, in one pass ("&amp;lt;" gives "&lt;");
+// anything else after "&" stays as written.
 QString DecodeEntities(const QString &text);

@@ -10,19 +10,6 @@
 #include "pattern/FindAll.h"
 
 #include <algorithm>
-#include <utility>
-
-namespace {
-
-qsizetype LastAsciiByte(const QByteArray &bytes)
-{
-    for (qsizetype i = bytes.size() - 1; i >= 0; --i)
-        if (static_cast<unsigned char>(bytes[i]) < 0x80)
-            return i;
-    return -1;
-}
-
-} // namespace
 
 PatternSearcher::PatternSearcher(QIODevice *input)
     : stream(input)
@@ -71,34 +58,25 @@ SearchStep PatternSearcher::Find(const QString &text)
 
 bool PatternSearcher::Exhausted() const
 {
-    return streamDone && carried.isEmpty();
+    return streamDone;
 }
 
-// A chunk ends after its last ASCII byte, so no UTF-8 character is ever cut,
-// unless the chunk holds no ASCII byte at all; the bytes after the cut begin
-// the next chunk. An input that cannot be read counts as exhausted.
+// An input that cannot be read counts as exhausted.
 void PatternSearcher::LoadChunk()
 {
-    QByteArray chunk = std::exchange(carried, QByteArray());
-    if (!streamDone) {
-        const QByteArray read = stream && stream->isReadable() ? stream->read(chunkSize - chunk.size()) : QByteArray();
-        chunk += read;
-        streamDone = read.isEmpty() || stream->atEnd();
-    }
-    if (!streamDone) {
-        const qsizetype cut = LastAsciiByte(chunk) + 1;
-        if (cut > 0 && cut < chunk.size()) {
-            carried = chunk.mid(cut);
-            chunk.truncate(cut);
-        }
-    }
+    if (streamDone)
+        return;
+    QByteArray chunk = stream && stream->isReadable() ? stream->read(chunkSize) : QByteArray();
+    streamDone = chunk.isEmpty() || stream->atEnd();
     const qsizetype zero = chunk.indexOf('\0');
     if (zero >= 0)
         chunk.truncate(zero);
 
     // Appending in place keeps a long page from being copied once per chunk.
     window.remove(0, offset);
-    window.append(QString::fromUtf8(chunk));
+    window.append(decoder.Decode(chunk));
+    if (streamDone)
+        window.append(decoder.Finish());
     searchFrom = std::max(0, searchFrom - offset);
     offset = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "pattern/CompiledPattern.h"
+#include "base/Utf8Stream.h"
 #include "html/SearchStep.h"
+#include "pattern/CompiledPattern.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -31,8 +32,8 @@ private:
     QString window;
     int offset = 0;
     int chunkSize = 8192;
-    // Bytes read past the last ASCII byte of a chunk; they begin the next one.
-    QByteArray carried;
+    // Keeps the bytes of a character a read cut until the next read.
+    Utf8Stream decoder;
     bool streamDone = false;
 
     // The pattern of the last Find, compiled once.

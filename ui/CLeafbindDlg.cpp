@@ -89,7 +89,6 @@ CLeafbindDlg::CLeafbindDlg(std::unique_ptr<KindleEpubEng> eng, QWidget *parent)
 
     // Every start offers "Customize :"; the output choice itself is not kept.
     customRadio->setChecked(true);
-    engine->besideSource = besideRadio->isChecked();
     outputField->setText(outputFolderText);
     LayoutControls(size());
 }
@@ -300,7 +299,6 @@ void CLeafbindDlg::OnBesideSource()
 {
     customRadio->setChecked(false);
     besideRadio->setChecked(true);
-    engine->besideSource = true;
     outputField->setEnabled(false);
     browseButton->setEnabled(false);
 }
@@ -309,7 +307,6 @@ void CLeafbindDlg::OnCustomFolder()
 {
     besideRadio->setChecked(false);
     customRadio->setChecked(true);
-    engine->besideSource = false;
     outputField->setEnabled(true);
     browseButton->setEnabled(true);
 }
@@ -344,7 +341,7 @@ void CLeafbindDlg::contextMenuEvent(QContextMenuEvent *event)
 
 bool CLeafbindDlg::IsBusy() const
 {
-    const EngineState state = engine->runState;
+    const EngineState state = engine->RunState();
     return state == EngineState::Running || state == EngineState::StopRequested;
 }
 
@@ -398,10 +395,7 @@ void CLeafbindDlg::StartBatch(bool all)
             return;
         }
     }
-    engine->notify = &CLeafbindDlg::OnEngineNotify;
-    engine->notifyContext = this;
-    engine->outputFolder = outputFolderText;
-    engine->Start();
+    engine->Start({outputFolderText, besideRadio->isChecked(), &CLeafbindDlg::OnEngineNotify, this});
     progress->setRange(0, 100);
     progress->setValue(0);
 }
@@ -410,13 +404,13 @@ void CLeafbindDlg::OnStop()
 {
     if (ShowMessage("Are you sure that you want to stop?", QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (engine->runState == EngineState::Running)
+    if (engine->RunState() == EngineState::Running)
         engine->RequestStop();
 }
 
 void CLeafbindDlg::closeEvent(QCloseEvent *event)
 {
-    const EngineState state = engine->runState;
+    const EngineState state = engine->RunState();
     if (state == EngineState::Running) {
         ShowMessage("Operation is not supported.\nPlease stop the converting.");
         event->ignore();
@@ -479,15 +473,9 @@ std::int32_t CLeafbindDlg::HandleAskOverwrite(int index)
     std::int32_t answer = 0;
     RunOnWindowThread([&] {
         const QString question = "'" + outputPath + "' already exists.\nDo you want to replace it?";
-        if (ShowMessage(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-            SetConvertingLayout(true);
-            answer = 1;
-            return;
-        }
-        SetConvertingLayout(false);
-        engine->progressBase = progress->value();
-        progress->setValue(engine->progressBase + engine->progressStep);
-        engine->progressBase = progress->value();
+        const bool replace = ShowMessage(question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        SetConvertingLayout(replace);
+        answer = replace ? 1 : 0;
     });
     return answer;
 }
@@ -506,15 +494,19 @@ void CLeafbindDlg::HandleEngineState(std::int32_t value)
     });
 }
 
+// The bar shows the engine's own progress: only a progress step, a finished
+// job and a kept result move it.
 void CLeafbindDlg::HandleItemState(int index, ItemState state)
 {
-    const int row = RowOf(index);
-    const bool last = IsLastItem(index);
     const bool lastOfBatch = index + 1 == rowMap.size();
     const QString reason = state == ItemState::Failed || state == ItemState::Stopped ? engine->GetItem(index).reason
                                                                                       : QString();
     QString statusText = "Waiting...";
+    bool last = false;
     RunOnWindowThread([&] {
+        const int row = RowOf(index);
+        last = IsLastItem(index);
+        progress->setValue(engine->ProgressPercent());
         switch (state) {
         case ItemState::Converting:
             statusText = "Converting...";
@@ -531,12 +523,9 @@ void CLeafbindDlg::HandleItemState(int index, ItemState state)
             break;
         case ItemState::Finished:
             statusText = "Finished";
-            engine->progressBase = progress->value();
             list->SetRowStatus(row, statusText);
-            progress->setValue(lastOfBatch ? 100 : int(engine->progressPos));
             break;
         case ItemState::Progress:
-            progress->setValue(engine->progressPos);
             progress->repaint();
             break;
         case ItemState::None:

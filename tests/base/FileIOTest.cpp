@@ -1,6 +1,7 @@
 #include "base/FileIO.h"
 
 #include "ErrorPrinter.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,13 +23,11 @@ TEST(FileIO, ReadTextFile)
         {QByteArray("before\0after", 12), QStringLiteral("before")},
         {"", QString()},
     };
+    const QString page = folder.filePath(QStringLiteral("page.html"));
     for (const auto &[bytes, text] : cases) {
-        QFile file(folder.filePath(QStringLiteral("page.html")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        ASSERT_TRUE(WriteBytes(page, bytes));
         QString read;
-        EXPECT_EQ(FileIO::ReadTextFile(file.fileName(), read), Error());
+        EXPECT_EQ(FileIO::ReadTextFile(page, read), Error());
         EXPECT_EQ(read, text) << bytes.toStdString();
     }
     const QString missing = folder.filePath(QStringLiteral("missing.html"));
@@ -37,12 +36,6 @@ TEST(FileIO, ReadTextFile)
     EXPECT_TRUE(read.isEmpty());
     EXPECT_TRUE(FileIO::ReadTextFile(folder.path(), read).Failed());
     EXPECT_TRUE(read.isEmpty());
-}
-
-QByteArray Contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 TEST(FileIO, WriteAndCopyReplaceWholeFiles)
@@ -56,9 +49,9 @@ TEST(FileIO, WriteAndCopyReplaceWholeFiles)
     ASSERT_EQ(FileIO::WriteFile(copy, QByteArray(3'000'000, 'z')), Error());
     ASSERT_EQ(FileIO::WriteFile(written, big), Error());
     EXPECT_EQ(FileIO::CopyFile(written, copy), Error());
-    EXPECT_EQ(Contents(copy), big);
+    EXPECT_EQ(ReadBytes(copy), big);
     ASSERT_EQ(FileIO::WriteFile(written, "short"), Error());
-    EXPECT_EQ(Contents(written), "short");
+    EXPECT_EQ(ReadBytes(written), "short");
 }
 
 TEST(FileIO, FailuresSayWhyAndLeaveNoFile)

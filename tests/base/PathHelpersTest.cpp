@@ -1,5 +1,7 @@
 #include "base/PathHelpers.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,6 +29,28 @@ TEST(PathHelpers, DirectoryAndFileNameOf)
     for (const auto &[path, directory, name] : cases) {
         EXPECT_EQ(DirectoryOf(QString::fromUtf8(path)), QString::fromUtf8(directory)) << path;
         EXPECT_EQ(FileNameOf(QString::fromUtf8(path)), QString::fromUtf8(name)) << path;
+    }
+}
+
+TEST(PathHelpers, LastPartAndExtensionOf)
+{
+    // path, LastPartOf, ExtensionOf
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"/a/b.txt", "b.txt", ".txt"},
+        {"/b.txt", "b.txt", ".txt"},
+        {"b.txt", "b.txt", ".txt"},
+        {"/my.dir/book", "book", ""},
+        {"/a/x.tar.gz", "x.tar.gz", ".gz"},
+        {"/a/Novel.AZW", "Novel.AZW", ".AZW"},
+        {"/a/.hidden", ".hidden", ".hidden"},
+        {"/a/b.", "b.", "."},
+        {"/a/b/", "", ""},
+        {"", "", ""},
+        {"/in/back\\slash.azw", "back\\slash.azw", ".azw"},
+    };
+    for (const auto &[path, lastPart, extension] : cases) {
+        EXPECT_EQ(LastPartOf(QString::fromUtf8(path)), QString::fromUtf8(lastPart)) << path;
+        EXPECT_EQ(ExtensionOf(QString::fromUtf8(path)), QString::fromUtf8(extension)) << path;
     }
 }
 
@@ -58,11 +82,7 @@ protected:
 
     QString Path(const char *name) const { return folder.filePath(QString::fromUtf8(name)); }
 
-    void Touch(const QString &name) const
-    {
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    void Touch(const QString &name) const { ASSERT_TRUE(WriteBytes(folder.filePath(name), "")); }
 
     QTemporaryDir folder;
 };

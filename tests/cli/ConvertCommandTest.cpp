@@ -4,6 +4,7 @@
 #include "EpubBook.h"
 #include "Sandbox.h"
 #include "SourceBook.h"
+#include "TestFiles.h"
 #include "TextCompare.h"
 
 #include <gtest/gtest.h>
@@ -211,21 +212,17 @@ TEST(ConvertCommandTest, KeepsAnExistingResultUnlessTold)
     const QString epub = sandbox.Path(QStringLiteral("book.epub"));
     ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
     ASSERT_EQ(sandbox.Run({source}).exitCode, 0);
-    const auto contents = [&] {
-        QFile file(epub);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray first = contents();
+    const QByteArray first = ReadBytes(epub);
 
     const CommandResult kept = sandbox.Run({source});
     EXPECT_EQ(kept.exitCode, 1);
     EXPECT_TRUE(kept.out.startsWith(QStringLiteral("Stopped: %1: ").arg(source))) << qPrintable(kept.out);
-    EXPECT_EQ(contents(), first);
+    EXPECT_EQ(ReadBytes(epub), first);
 
     const CommandResult replaced = sandbox.Run({QStringLiteral("--overwrite"), source});
     EXPECT_EQ(replaced.exitCode, 0) << qPrintable(replaced.out);
     // Each conversion gives the book a new identifier, so a replaced result differs.
-    EXPECT_NE(contents(), first);
+    EXPECT_NE(ReadBytes(epub), first);
     EXPECT_EQ(EpubCheckErrors(epub), QString());
 }
 
@@ -275,11 +272,7 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     const QString source = sandbox.Path(QStringLiteral("book.azw"));
     const QString epub = sandbox.Path(QStringLiteral("book.epub"));
     ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/images.azw"), source));
-    {
-        QFile old(epub);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("the result of an earlier run");
-    }
+    ASSERT_TRUE(WriteBytes(epub, "the result of an earlier run"));
 
     std::unique_ptr<QProcess> process(
         sandbox.Start({QStringLiteral("--overwrite"), source}, converter));
@@ -300,9 +293,7 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.out.startsWith(QStringLiteral("Stopped: %1: stopped while ").arg(source)))
         << qPrintable(result.out);
-    QFile old(epub);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("the result of an earlier run"));
+    EXPECT_EQ(ReadBytes(epub), QByteArray("the result of an earlier run"));
     EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }

@@ -11,6 +11,7 @@
 #include "EpubBook.h"
 #include "Sandbox.h"
 #include "SourceBook.h"
+#include "TestFiles.h"
 #include "TextCompare.h"
 
 #include <gtest/gtest.h>
@@ -107,9 +108,7 @@ Outcome ConvertOnSmallDisk(Sandbox &sandbox, qint64 size, const QString &convert
                                             QStringLiteral("sh"), QString::number(size), sandbox.DataFolder(),
                                             leftoversFile} + conversion,
         QStringLiteral("unshare"));
-    QFile leftovers(leftoversFile);
-    const QString listed = leftovers.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(leftovers.readAll()) : QString();
-    return {result, listed.split(u'\n', Qt::SkipEmptyParts)};
+    return {result, ReadUtf8(leftoversFile).split(u'\n', Qt::SkipEmptyParts)};
 }
 
 // The stage named in a reason "Failed: SOURCE: STAGE failed: ...".

@@ -1,5 +1,7 @@
 #include "Sandbox.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,12 +38,11 @@ QStringList Sandbox::ProcessesLeft() const
 {
     QStringList left;
     for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid.toInt() > 0 && pid.toInt() != getpid() && cmdline.open(QIODevice::ReadOnly)) {
-            const QByteArray command = cmdline.readAll().replace('\0', ' ');
-            if (command.contains(QFile::encodeName(root.path())))
-                left << QString::fromLocal8Bit(command);
-        }
+        if (pid.toInt() <= 0 || pid.toInt() == getpid())
+            continue;
+        const QByteArray command = ReadBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ');
+        if (command.contains(QFile::encodeName(root.path())))
+            left << QString::fromLocal8Bit(command);
     }
     return left;
 }
@@ -62,12 +63,9 @@ QString Sandbox::ConverterWithWrappedTool(const QString &tool, const QByteArray 
                 return QString();
             continue;
         }
-        QFile script(copy);
-        if (!script.open(QIODevice::WriteOnly))
+        if (!WriteBytes(copy, "#!/bin/sh\ntool='" + QFile::encodeName(entry.absoluteFilePath()) + "'\n" + body))
             return QString();
-        script.write("#!/bin/sh\ntool='" + QFile::encodeName(entry.absoluteFilePath()) + "'\n" + body);
-        script.close();
-        script.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        QFile::setPermissions(copy, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     }
     return converter;
 }

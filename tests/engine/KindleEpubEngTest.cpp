@@ -1,9 +1,49 @@
 #include "engine/KindleEpubEng.h"
+
+#include "engine/JobControl.h"
+#include "engine/MobiEpubCore.h"
 #include "html/ConversionOptions.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
 namespace {
+
+// A conversion that goes on until a stop is requested and then takes a moment
+// to end; it tells whether it was destroyed before it had ended.
+class LingeringConverter : public BookConverter
+{
+public:
+    LingeringConverter(std::atomic<bool> *destroyedWhileConverting, std::binary_semaphore *started)
+        : destroyedWhileConverting(destroyedWhileConverting), started(started)
+    {
+    }
+    ~LingeringConverter() override { *destroyedWhileConverting = converting.load(); }
+
+    bool Convert(const QString &, const QString &, JobControl &job) override
+    {
+        converting = true;
+        started->release();
+        while (job.StillRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        converting = false;
+        return false;
+    }
+
+    void OnToolOutput(QByteArrayView) override {}
+
+private:
+    std::atomic<bool> converting{false};
+    std::atomic<bool> *destroyedWhileConverting;
+    std::binary_semaphore *started;
+};
 
 TEST(KindleEpubEngTest, TakesKindleBooksAndWritesEpubBooks)
 {
@@ -15,6 +55,20 @@ TEST(KindleEpubEngTest, TakesKindleBooksAndWritesEpubBooks)
     EXPECT_FALSE(engine.AcceptsFile(QStringLiteral("/books/Novel.azw3")));
     EXPECT_EQ(engine.OutputPathFor(QStringLiteral("/out"), QStringLiteral("/books/Atlas.ed.azw")),
               QStringLiteral("/out/Atlas.ed.epub"));
+}
+
+TEST(KindleEpubEngTest, DestroyingARunningEngineEndsTheConversionBeforeTheConverterGoes)
+{
+    std::atomic<bool> destroyedWhileConverting{false};
+    std::binary_semaphore started{0};
+    QTemporaryDir out;
+    {
+        KindleEpubEng engine(std::make_unique<LingeringConverter>(&destroyedWhileConverting, &started));
+        engine.AddItem(QStringLiteral("/in/a.azw"));
+        engine.Start({out.path(), false, nullptr, nullptr});
+        started.acquire();
+    }
+    EXPECT_FALSE(destroyedWhileConverting);
 }
 
 struct PatternCase

@@ -1,11 +1,15 @@
 #include "engine/LeafbindEng.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -18,37 +22,35 @@ enum class Step {
     Succeed,         // writes the result
     Fail,            // fails with a reason
     FailSilently,    // fails without saying why
-    Advance,         // reports one progress sub-step, then writes the result
+    Advance,         // reports one progress step, then writes the result
+    AllStages,       // reports all six progress steps, then writes the result
     WaitForStop,     // blocks until a stop is requested, then fails
     WaitForOwner,    // blocks until the owner has requested a stop and said so, then fails
     SucceedThenStop, // writes the result, asks the run to stop, reports success
 };
 
-// An engine whose Convert follows a script instead of converting anything.
-class ScriptedEngine : public LeafbindEng
+// A conversion that follows a script instead of converting anything.
+class ScriptedConverter : public BookConverter
 {
 public:
-    ~ScriptedEngine() override { FinishWorker(); }
-
-    QString InputExtensions() const override { return QStringLiteral("azw"); }
-    QString OutputExtension() const override { return QStringLiteral("epub"); }
-
-    std::map<int, Step> script;       // by job index; Succeed when absent
+    LeafbindEng *runner = nullptr;    // the runner that calls it, for the job's index and stops
+    std::map<int, Step> script;       // by job index; otherwise
+    Step otherwise = Step::Succeed;
     std::binary_semaphore waiting{0}; // released when a waiting job begins
     std::binary_semaphore proceed{0}; // released by the owner to end a WaitForOwner job
 
-protected:
-    bool Convert(const QString &, const QString &output) override
+    bool Convert(const QString &, const QString &output, JobControl &job) override
     {
-        switch (script.count(currentIndex) ? script[currentIndex] : Step::Succeed) {
+        const int index = runner->CurrentIndex();
+        switch (script.count(index) ? script[index] : otherwise) {
         case Step::Fail:
-            SetFailureReason(QStringLiteral("the tool wrote nothing"));
+            job.SetFailureReason(QStringLiteral("the tool wrote nothing"));
             return false;
         case Step::FailSilently:
             return false;
         case Step::WaitForStop:
             waiting.release();
-            while (runState == EngineState::Running)
+            while (job.StillRunning())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return false;
         case Step::WaitForOwner:
@@ -56,11 +58,14 @@ protected:
             proceed.acquire();
             return false;
         case Step::SucceedThenStop:
-            RequestStop();
+            runner->RequestStop();
             return WriteResult(output);
         case Step::Advance:
-            progressPos = progressBase + progressStep / 6;
-            SetItemState(currentIndex, ItemState::Progress);
+            job.AdvanceStage();
+            return WriteResult(output);
+        case Step::AllStages:
+            for (int stage = 0; stage < RunProgress::kStagesPerJob; ++stage)
+                job.AdvanceStage();
             return WriteResult(output);
         case Step::Succeed:
             return WriteResult(output);
@@ -73,28 +78,45 @@ protected:
 private:
     static bool WriteResult(const QString &output)
     {
-        QFile file(output);
-        return file.open(QIODevice::WriteOnly) && file.write("converted") > 0;
+        return WriteBytes(output, "converted");
     }
 };
 
-// Notifications as short words: "E2" engine Running, "I1:5" job 1 Finished,
-// "A0" overwrite question for job 0, "I0:7@5" progress at position 5.
-struct Recorder {
-    explicit Recorder(ScriptedEngine *engine, std::int32_t answer = 0) : engine(engine), answer(answer) {}
+// A runner over the scripted conversion, "azw" in and "epub" out. The
+// converter is declared first, so that it outlives the runner's worker.
+struct ScriptedEngine {
+    ScriptedEngine() { converter.runner = &runner; }
 
-    ScriptedEngine *engine;
+    ScriptedConverter converter;
+    LeafbindEng runner{QStringLiteral("azw"), QStringLiteral("epub"), converter};
+};
+
+// Notifications as short words: "E2" engine Running, "I1:5" job 1 Finished,
+// "A0" overwrite question for job 0, "I0:7@5" progress at 5 percent. Every
+// change of the percent is kept in order, as a progress bar would show it.
+struct Recorder {
+    explicit Recorder(LeafbindEng *engine, std::int32_t answer = 0) : engine(engine), answer(answer) {}
+
+    RunSettings Settings(const QString &outputFolder)
+    {
+        return {outputFolder, false, &Recorder::Callback, this};
+    }
+
+    LeafbindEng *engine;
     std::int32_t answer;
     std::mutex mutex;
     QStringList events;
-    std::vector<int> stepsAtConverting;
+    std::vector<int> percents;
 
     static std::int32_t Callback(void *context, std::int32_t kind, std::int32_t index, std::int32_t value)
     {
         auto *self = static_cast<Recorder *>(context);
         // The engine holds no lock here: reading a job must not deadlock.
         const ConvertItem item = self->engine->GetItem(index);
+        const int percent = self->engine->ProgressPercent();
         const std::lock_guard guard(self->mutex);
+        if (percent != (self->percents.empty() ? 0 : self->percents.back()))
+            self->percents.push_back(percent);
         switch (NotifyKind(kind)) {
         case NotifyKind::AskOverwrite:
             self->events << QStringLiteral("A%1").arg(index);
@@ -103,10 +125,8 @@ struct Recorder {
             self->events << QStringLiteral("E%1").arg(value);
             return 0;
         case NotifyKind::ItemStateChanged:
-            if (ItemState(value) == ItemState::Converting)
-                self->stepsAtConverting.push_back(self->engine->progressStep);
             if (ItemState(value) == ItemState::Progress)
-                self->events << QStringLiteral("I%1:7@%2").arg(index).arg(self->engine->progressPos.load());
+                self->events << QStringLiteral("I%1:7@%2").arg(index).arg(percent);
             else
                 self->events << QStringLiteral("I%1:%2").arg(index).arg(value);
             EXPECT_EQ(int(item.state), value);
@@ -115,6 +135,13 @@ struct Recorder {
         return 0;
     }
 };
+
+// Writes an earlier result into the folder for each job named.
+void PlaceEarlierResults(const QTemporaryDir &out, const std::vector<int> &jobs)
+{
+    for (const int i : jobs)
+        ASSERT_TRUE(WriteBytes(out.filePath(QStringLiteral("book%1.epub").arg(i)), "earlier result"));
+}
 
 struct RunCase {
     const char *name;
@@ -160,31 +187,24 @@ TEST_P(EngineRun, ReportsEveryJobAndTheRun)
     QTemporaryDir in;
     QTemporaryDir out;
     ScriptedEngine engine;
-    Recorder recorder(&engine, c.answer);
-    engine.script = c.script;
-    engine.outputFolder = out.path();
-    engine.notify = &Recorder::Callback;
-    engine.notifyContext = &recorder;
+    Recorder recorder(&engine.runner, c.answer);
+    engine.converter.script = c.script;
     for (int i = 0; i < c.jobs; ++i)
-        ASSERT_EQ(engine.AddItem(in.filePath(QStringLiteral("book%1.azw").arg(i))), i);
-    for (const int i : c.existing) {
-        QFile existing(out.filePath(QStringLiteral("book%1.epub").arg(i)));
-        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-        existing.write("earlier result");
-    }
+        ASSERT_EQ(engine.runner.AddItem(in.filePath(QStringLiteral("book%1.azw").arg(i))), i);
+    PlaceEarlierResults(out, c.existing);
 
-    engine.Start();
+    engine.runner.Start(recorder.Settings(out.path()));
     if (c.stopWhileWaiting) {
-        engine.waiting.acquire();
-        engine.RequestStop();
-        engine.proceed.release();
+        engine.converter.waiting.acquire();
+        engine.runner.RequestStop();
+        engine.converter.proceed.release();
     }
-    engine.WaitForWorker();
+    engine.runner.WaitForWorker();
 
     EXPECT_EQ(recorder.events.join(u' ').toStdString(), c.events);
     QString states;
     for (int i = 0; i < c.jobs; ++i) {
-        const ConvertItem item = engine.GetItem(i);
+        const ConvertItem item = engine.runner.GetItem(i);
         states += QString::number(int(item.state));
         EXPECT_EQ(item.reason.toStdString(), c.reasons[i]) << "job " << i;
         // Jobs the worker never reached keep an empty output path.
@@ -192,12 +212,10 @@ TEST_P(EngineRun, ReportsEveryJobAndTheRun)
         EXPECT_EQ(item.outputPath, reached ? out.filePath(QStringLiteral("book%1.epub").arg(i)) : QString());
     }
     EXPECT_EQ(states.toStdString(), c.states);
-    EXPECT_EQ(engine.currentIndex, -1);
-    for (const int i : c.existing) {
-        QFile result(out.filePath(QStringLiteral("book%1.epub").arg(i)));
-        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-        EXPECT_EQ(result.readAll(), c.answer == 1 ? "converted" : "earlier result");
-    }
+    EXPECT_EQ(engine.runner.CurrentIndex(), -1);
+    for (const int i : c.existing)
+        EXPECT_EQ(ReadBytes(out.filePath(QStringLiteral("book%1.epub").arg(i))),
+                  c.answer == 1 ? "converted" : "earlier result");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineRun, ::testing::ValuesIn(kRunCases),
@@ -208,96 +226,191 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineRun, ::testing::ValuesIn(kRunCases),
                              return name;
                          });
 
-TEST(EngineProgress, StepIsTheShareOfOneJob)
+// Every position the percent takes during a run, in order.
+struct ProgressCase {
+    const char *name;
+    int jobs;
+    std::map<int, Step> script; // every other job reports all its steps
+    std::vector<int> kept;      // jobs whose existing result is kept
+    bool stopWhileWaiting;      // the owner stops the run once a WaitForStop job is reached
+    std::vector<int> percents;
+};
+
+std::vector<int> Range(int from, int to, int step)
 {
-    for (const auto &[jobs, step] : std::vector<std::pair<int, int>>{{3, 33}, {100, 1}, {101, 0}}) {
-        QTemporaryDir out;
-        ScriptedEngine engine;
-        Recorder recorder(&engine);
-        engine.outputFolder = out.path();
-        engine.notify = &Recorder::Callback;
-        engine.notifyContext = &recorder;
-        for (int i = 0; i < jobs; ++i)
-            engine.AddItem(QStringLiteral("/in/book%1.azw").arg(i));
-        engine.Start();
-        engine.WaitForWorker();
-        EXPECT_EQ(recorder.stepsAtConverting, std::vector<int>(jobs, step)) << jobs << " jobs";
-        EXPECT_EQ(engine.runState, EngineState::Finished);
+    std::vector<int> values;
+    for (int value = from; value <= to; value += step)
+        values.push_back(value);
+    return values;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const ProgressCase kProgressCases[] = {
+    {"each of three jobs moves it in steps of five, the last to 100", 3, {}, {}, false, Range(5, 90, 5) + std::vector{100}},
+    {"after a failed job the next starts where it began", 3, {{1, Step::Fail}}, {}, false,
+     Range(5, 60, 5) + std::vector{100}},
+    {"a stop leaves it where it was", 3, {{1, Step::WaitForStop}}, {}, true, Range(5, 30, 5)},
+    {"a kept result moves it one share on", 2, {}, {1}, false, Range(8, 48, 8) + std::vector{98}},
+    {"a kept first result, then the rest", 2, {}, {0}, false, std::vector{50} + Range(58, 98, 8) + std::vector{100}},
+    {"a hundred jobs are worth too little for six steps", 100, {}, {}, false, {100}},
+    {"more than a hundred jobs move it only at the end", 101, {}, {}, false, {100}},
+};
+
+void PrintTo(const ProgressCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EngineProgress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(EngineProgress, IsTheEnginesOwnAndFollowsTheJobs)
+{
+    const ProgressCase &c = GetParam();
+    QTemporaryDir out;
+    ScriptedEngine engine;
+    Recorder recorder(&engine.runner);
+    engine.converter.script = c.script;
+    engine.converter.otherwise = Step::AllStages;
+    for (int i = 0; i < c.jobs; ++i)
+        engine.runner.AddItem(QStringLiteral("/in/book%1.azw").arg(i));
+    PlaceEarlierResults(out, c.kept);
+
+    engine.runner.Start(recorder.Settings(out.path()));
+    if (c.stopWhileWaiting) {
+        engine.converter.waiting.acquire();
+        engine.runner.RequestStop();
     }
+    engine.runner.WaitForWorker();
+
+    EXPECT_EQ(recorder.percents, c.percents);
+    EXPECT_EQ(engine.runner.ProgressPercent(), c.percents.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineProgress, ::testing::ValuesIn(kProgressCases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// The owner reads the percent and the state whenever it likes while the
+// worker moves them; in a run where every job finishes, the percent only rises.
+TEST(EngineProgress, TheOwnerReadsItWhileTheWorkerMovesIt)
+{
+    QTemporaryDir out;
+    ScriptedEngine engine;
+    engine.converter.otherwise = Step::AllStages;
+    for (int i = 0; i < 10; ++i)
+        engine.runner.AddItem(QStringLiteral("/in/book%1.azw").arg(i));
+
+    engine.runner.Start({out.path(), false, nullptr, nullptr});
+    std::vector<int> seen;
+    while (engine.runner.RunState() == EngineState::Running)
+        seen.push_back(engine.runner.ProgressPercent());
+    engine.runner.WaitForWorker();
+    seen.push_back(engine.runner.ProgressPercent());
+
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);
 }
 
 TEST(EngineRunWithoutCallback, KeepsExistingResultsAndGoesOn)
 {
     QTemporaryDir out;
-    QFile existing(out.filePath(QStringLiteral("a.epub")));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.close();
+    ASSERT_TRUE(WriteBytes(out.filePath(QStringLiteral("a.epub")), ""));
     ScriptedEngine engine;
-    engine.outputFolder = out.path();
-    engine.AddItem(QStringLiteral("/in/a.azw"));
-    engine.AddItem(QStringLiteral("/in/b.azw"));
+    engine.runner.AddItem(QStringLiteral("/in/a.azw"));
+    engine.runner.AddItem(QStringLiteral("/in/b.azw"));
 
-    engine.Start();
-    engine.WaitForWorker();
+    engine.runner.Start({out.path(), false, nullptr, nullptr});
+    engine.runner.WaitForWorker();
 
-    EXPECT_EQ(engine.GetItem(0).state, ItemState::Stopped);
-    EXPECT_EQ(engine.GetItem(1).state, ItemState::Finished);
-    EXPECT_EQ(engine.runState, EngineState::Finished);
-    EXPECT_EQ(QFileInfo(existing).size(), 0);
+    EXPECT_EQ(engine.runner.GetItem(0).state, ItemState::Stopped);
+    EXPECT_EQ(engine.runner.GetItem(1).state, ItemState::Finished);
+    EXPECT_EQ(engine.runner.RunState(), EngineState::Finished);
+    EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.epub"))).size(), 0);
 }
 
 TEST(EngineRun, BesideSourcePutsResultsNextToTheirBooks)
 {
     QTemporaryDir in;
     ScriptedEngine engine;
-    engine.besideSource = true;
-    engine.outputFolder = QStringLiteral("/nowhere");
-    engine.AddItem(in.filePath(QStringLiteral("x.azw")));
-    engine.Start();
-    engine.WaitForWorker();
-    EXPECT_EQ(engine.GetItem(0).outputPath, in.filePath(QStringLiteral("x.epub")));
-    EXPECT_EQ(engine.GetItem(0).state, ItemState::Finished);
+    engine.runner.AddItem(in.filePath(QStringLiteral("x.azw")));
+    engine.runner.Start({QStringLiteral("/nowhere"), true, nullptr, nullptr});
+    engine.runner.WaitForWorker();
+    EXPECT_EQ(engine.runner.GetItem(0).outputPath, in.filePath(QStringLiteral("x.epub")));
+    EXPECT_EQ(engine.runner.GetItem(0).state, ItemState::Finished);
 }
 
-TEST(EngineRun, RestartsAfterAStopAndResetsEveryJob)
+TEST(EngineRun, RestartsAfterAStopAndResetsEveryJobAndTheProgress)
 {
     QTemporaryDir out;
     ScriptedEngine engine;
-    engine.outputFolder = out.path();
-    engine.script = {{0, Step::WaitForStop}};
-    engine.AddItem(QStringLiteral("/in/a.azw"));
-    engine.AddItem(QStringLiteral("/in/b.azw"));
-    engine.Start();
-    engine.waiting.acquire();
-    engine.RequestStop();
-    engine.WaitForWorker();
-    ASSERT_EQ(engine.runState, EngineState::Stopped);
-    ASSERT_EQ(engine.GetItem(1).reason, QStringLiteral("stopped by the user"));
+    engine.converter.script = {{0, Step::Advance}, {1, Step::WaitForStop}};
+    engine.runner.AddItem(QStringLiteral("/in/a.azw"));
+    engine.runner.AddItem(QStringLiteral("/in/b.azw"));
+    engine.runner.Start({out.path(), false, nullptr, nullptr});
+    engine.converter.waiting.acquire();
+    engine.runner.RequestStop();
+    engine.runner.WaitForWorker();
+    ASSERT_EQ(engine.runner.RunState(), EngineState::Stopped);
+    ASSERT_EQ(engine.runner.GetItem(1).reason, QStringLiteral("stopped by the user"));
+    ASSERT_EQ(engine.runner.ProgressPercent(), 8);
 
-    engine.script.clear();
-    engine.Start();
-    engine.WaitForWorker();
-    EXPECT_EQ(engine.runState, EngineState::Finished);
+    // The second run starts from 0, as the Running notification shows.
+    engine.converter.script.clear();
+    QFile::remove(out.filePath(QStringLiteral("a.epub")));
+    Recorder recorder(&engine.runner);
+    engine.runner.Start(recorder.Settings(out.path()));
+    engine.runner.WaitForWorker();
+    EXPECT_EQ(recorder.events.first(), QStringLiteral("E2"));
+    EXPECT_EQ(recorder.percents, std::vector{100});
+    EXPECT_EQ(engine.runner.RunState(), EngineState::Finished);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(engine.GetItem(i).state, ItemState::Finished);
-        EXPECT_TRUE(engine.GetItem(i).reason.isEmpty());
+        EXPECT_EQ(engine.runner.GetItem(i).state, ItemState::Finished);
+        EXPECT_TRUE(engine.runner.GetItem(i).reason.isEmpty());
     }
 }
 
+TEST(EngineRun, SettingsAreTheRunsOwnCopy)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ScriptedEngine engine;
+    engine.runner.AddItem(QStringLiteral("/in/a.azw"));
+    RunSettings settings{first.path(), false, nullptr, nullptr};
+    engine.runner.Start(settings);
+    settings.outputFolder = second.path();
+    engine.runner.WaitForWorker();
+    EXPECT_EQ(engine.runner.GetItem(0).outputPath, first.filePath(QStringLiteral("a.epub")));
+
+    engine.runner.Start(settings);
+    engine.runner.WaitForWorker();
+    EXPECT_EQ(engine.runner.GetItem(0).outputPath, second.filePath(QStringLiteral("a.epub")));
+}
+
+// The converter outlives the runner (ScriptedEngine declares it first), and
+// the runner's destructor alone stops and joins the worker before it goes.
 TEST(EngineLifetime, DestroyingARunningEngineStopsAndJoinsItsWorker)
 {
     auto engine = std::make_unique<ScriptedEngine>();
-    engine->script = {{0, Step::WaitForStop}};
-    engine->outputFolder = QDir::tempPath();
-    engine->AddItem(QStringLiteral("/in/a.azw"));
-    engine->Start();
-    engine->waiting.acquire();
+    engine->converter.script = {{0, Step::WaitForStop}};
+    engine->runner.AddItem(QStringLiteral("/in/a.azw"));
+    engine->runner.Start({QDir::tempPath(), false, nullptr, nullptr});
+    engine->converter.waiting.acquire();
     engine.reset();
 }
 
 TEST(EngineItems, AddGetAndClear)
 {
-    ScriptedEngine engine;
+    ScriptedEngine scripted;
+    LeafbindEng &engine = scripted.runner;
     EXPECT_EQ(engine.AddItem(QStringLiteral("/a/b.azw3")), -1);
     EXPECT_EQ(engine.AddItem(QStringLiteral("/a/b.AZW")), 0);
     EXPECT_EQ(engine.AddItem(QStringLiteral("/a/c.azw")), 1);
@@ -307,6 +420,8 @@ TEST(EngineItems, AddGetAndClear)
     EXPECT_TRUE(engine.GetItem(-1).sourcePath.isEmpty());
     engine.ClearItems();
     EXPECT_EQ(engine.ItemCount(), 0);
+    EXPECT_EQ(engine.RunState(), EngineState::Idle);
+    EXPECT_EQ(engine.ProgressPercent(), 0);
 }
 
 TEST(EngineFiles, AcceptsOnlyTheInputExtensionInAnyCase)
@@ -322,7 +437,7 @@ TEST(EngineFiles, AcceptsOnlyTheInputExtensionInAnyCase)
     };
     ScriptedEngine engine;
     for (const auto &[path, accepted] : cases)
-        EXPECT_EQ(engine.AcceptsFile(QString::fromUtf8(path)), accepted) << path;
+        EXPECT_EQ(engine.runner.AcceptsFile(QString::fromUtf8(path)), accepted) << path;
 }
 
 TEST(EngineFiles, OutputPathForFolderAndSource)
@@ -341,7 +456,7 @@ TEST(EngineFiles, OutputPathForFolderAndSource)
     };
     ScriptedEngine engine;
     for (const auto &[folder, source, expected] : cases)
-        EXPECT_EQ(engine.OutputPathFor(QString::fromUtf8(folder), QString::fromUtf8(source)).toStdString(), expected)
+        EXPECT_EQ(engine.runner.OutputPathFor(QString::fromUtf8(folder), QString::fromUtf8(source)).toStdString(), expected)
             << folder << " + " << source;
 }
 

@@ -1,13 +1,17 @@
 #include "engine/LeafbindEng.h"
 
+#include "TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -17,27 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// An engine whose Convert runs one tool, so that the runner can be watched
-// both on its own and inside a run.
-class ToolEngine : public LeafbindEng
+// A conversion that runs what a test gives it, so that the runner's RunTool
+// is seen as a converter sees it, inside a run.
+class ToolConverter : public BookConverter
 {
 public:
-    ~ToolEngine() override { FinishWorker(); }
-
-    QString InputExtensions() const override { return QString(); }
-    QString OutputExtension() const override { return QStringLiteral("out"); }
-
-    using LeafbindEng::RunTool;
-
-    QString tool;
+    std::function<bool(JobControl &)> run;
     QByteArray output; // everything the tool wrote, as OnToolOutput received it
 
-protected:
-    bool Convert(const QString &source, const QString &result) override
-    {
-        return RunTool(tool, QString(), source, {result});
-    }
-
+    bool Convert(const QString &, const QString &, JobControl &job) override { return run(job); }
     void OnToolOutput(QByteArrayView chunk) override { output += chunk; }
 };
 
@@ -63,45 +55,57 @@ private:
     int saved;
 };
 
-// Runs each test with scripts in a fresh folder and a running engine.
+// Runs each test with scripts in a fresh folder and a runner that takes any
+// file and names its results ".out".
 class RunTool : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder.isValid());
-        engine.runState = EngineState::Running;
-    }
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
     QString Path(const QString &name) const { return folder.filePath(name); }
 
     // Writes an executable shell script and returns its path.
     QString Script(const QString &name, const QByteArray &body)
     {
-        QFile file(Path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n" + body + "\n");
-        file.setPermissions(file.permissions() | QFile::ExeOwner);
-        return file.fileName();
+        const QString path = Path(name);
+        EXPECT_TRUE(WriteBytes(path, "#!/bin/sh\n" + body + "\n"));
+        QFile(path).setPermissions(QFile::permissions(path) | QFile::ExeOwner);
+        return path;
     }
 
-    QByteArray Read(const QString &name) const
+    // Starts a run of one job whose conversion runs the tool as given.
+    void StartTool(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
+                   const QString &workingFolder = QString())
     {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        converter.run = [=, this](JobControl &job) {
+            finished = job.RunTool(tool, extra, input, outputs, workingFolder);
+            return finished.load();
+        };
+        runner.ClearItems();
+        runner.AddItem(Path("book.azw"));
+        runner.Start({folder.path(), false, nullptr, nullptr});
+    }
+
+    // Runs the tool in a run of one job; what RunTool gave.
+    bool RunToolInAJob(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
+                       const QString &workingFolder = QString())
+    {
+        StartTool(tool, extra, input, outputs, workingFolder);
+        runner.WaitForWorker();
+        return finished;
     }
 
     QTemporaryDir folder;
-    ToolEngine engine;
+    // What RunTool gave in the job.
+    std::atomic<bool> finished{false};
+    ToolConverter converter;
+    LeafbindEng runner{QString(), QStringLiteral("out"), converter};
 };
 
 // True while the process exists and is not a zombie waiting for its parent.
 bool Alive(pid_t pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
+    const QByteArray line = ReadBytes(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype state = line.lastIndexOf(')') + 2;
     return state < line.size() && line[state] != 'Z';
 }
@@ -122,54 +126,62 @@ TEST_F(RunTool, ReadsOutputOfSeveralMegabytesWhileTheToolRuns)
     constexpr int kBytes = 6 * 1024 * 1024;
     const QString tool = Script(QStringLiteral("chatty"), "head -c " + QByteArray::number(kBytes) + " /dev/zero | tr '\\0' x\necho done >&2");
 
-    bool finished;
+    bool ran;
     {
         const CapturedStdout captured(Path("stdout.txt"));
-        finished = engine.RunTool(tool, QString(), Path("in"), {Path("out")});
+        ran = RunToolInAJob(tool, QString(), Path("in"), {Path("out")});
     }
 
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(engine.output.size(), kBytes + 5);
-    EXPECT_TRUE(engine.output.endsWith("xdone\n"));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(converter.output.size(), kBytes + 5);
+    EXPECT_TRUE(converter.output.endsWith("xdone\n"));
     // The tool's output is also passed on to this process's own standard output.
-    EXPECT_TRUE(Read("stdout.txt") == engine.output);
+    EXPECT_TRUE(ReadBytes(Path("stdout.txt")) == converter.output);
+    EXPECT_EQ(runner.GetItem(0).state, ItemState::Finished);
 }
 
 TEST_F(RunTool, StopKillsTheToolAndWhatItStartedWithinASecond)
 {
     const QString tool = Script(QStringLiteral("sleeper"), "sleep 300 &\necho $! > \"$1\"\necho $$ >> \"$1\"\nwait");
     const QString pids = Path("pids");
-    std::thread owner([&] {
-        while (!QFile::exists(pids) || Read("pids").count('\n') < 2)
-            std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(200ms);
-        engine.RequestStop();
-    });
 
     const auto started = std::chrono::steady_clock::now();
-    const bool finished = engine.RunTool(tool, QString(), pids, {Path("unused")});
+    StartTool(tool, QString(), pids, {Path("unused")});
+    while (ReadBytes(pids).count('\n') < 2)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(200ms);
+    runner.RequestStop();
+    runner.WaitForWorker();
     const auto stopped = std::chrono::steady_clock::now();
-    owner.join();
 
     EXPECT_FALSE(finished);
+    EXPECT_EQ(runner.GetItem(0).state, ItemState::Stopped);
     // The tool would sleep five minutes; only the stop can end it this soon.
     EXPECT_LT(stopped - started, 5s);
-    for (const QByteArray &pid : Read("pids").trimmed().split('\n'))
+    for (const QByteArray &pid : ReadBytes(pids).trimmed().split('\n'))
         EXPECT_TRUE(EndsSoon(pid.toInt())) << "process " << pid.toStdString() << " is still running";
 }
 
 TEST_F(RunTool, AToolThatEndsWithAnErrorStillCounts)
 {
     const QString tool = Script(QStringLiteral("failing"), "echo broken >&2\nexit 3");
-    EXPECT_TRUE(engine.RunTool(tool, QString(), Path("in"), {Path("out")}));
-    EXPECT_EQ(engine.output, "broken\n");
+    EXPECT_TRUE(RunToolInAJob(tool, QString(), Path("in"), {Path("out")}));
+    EXPECT_EQ(converter.output, "broken\n");
 }
 
 TEST_F(RunTool, AStopBeforeTheToolEndsGivesFalse)
 {
     const QString tool = Script(QStringLiteral("quick"), "true");
-    engine.runState = EngineState::StopRequested;
-    EXPECT_FALSE(engine.RunTool(tool, QString(), Path("in"), {Path("out")}));
+    converter.run = [&](JobControl &job) {
+        runner.RequestStop();
+        finished = job.RunTool(tool, QString(), Path("in"), {Path("out")});
+        return finished.load();
+    };
+    runner.AddItem(Path("book.azw"));
+    runner.Start({folder.path(), false, nullptr, nullptr});
+    runner.WaitForWorker();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(runner.RunState(), EngineState::Stopped);
 }
 
 TEST_F(RunTool, RunsInTheWorkingFolderAskedFor)
@@ -179,9 +191,9 @@ TEST_F(RunTool, RunsInTheWorkingFolderAskedFor)
     const QString work = Path("work dir");
     const QString ownFolder = QDir::currentPath();
 
-    EXPECT_TRUE(engine.RunTool(tool, QString(), Path("where.txt"), {Path("out")}, work));
+    EXPECT_TRUE(RunToolInAJob(tool, QString(), Path("where.txt"), {Path("out")}, work));
 
-    EXPECT_EQ(QString::fromUtf8(Read("where.txt").trimmed()), QDir(work).canonicalPath());
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(Path("where.txt")).trimmed()), QDir(work).canonicalPath());
     EXPECT_TRUE(QFile::exists(work + QStringLiteral("/relative.txt")));
     EXPECT_EQ(QDir::currentPath(), ownFolder);
 }
@@ -200,10 +212,10 @@ TEST_F(RunTool, EveryFileNameReachesTheToolAsOneUnchangedArgument)
         Path("tab\there\nnewline.azw"),
     };
 
-    EXPECT_TRUE(engine.RunTool(tool, QStringLiteral("a \"-tzip\" "), names[0], names.mid(1)));
+    EXPECT_TRUE(RunToolInAJob(tool, QStringLiteral("a \"-tzip\" "), names[0], names.mid(1)));
 
     QStringList received;
-    for (const QByteArray &argument : Read("args").split('\0'))
+    for (const QByteArray &argument : ReadBytes(Path("args")).split('\0'))
         received << QString::fromUtf8(argument);
     received.removeLast();
     EXPECT_EQ(received, QStringList({QStringLiteral("a"), QStringLiteral("-tzip")}) + names);
@@ -217,15 +229,10 @@ TEST_F(RunTool, AMissingToolFailsTheJobAndSaysWhichTool)
         if (type == QtWarningMsg)
             warnings << text;
     });
-    engine.runState = EngineState::Idle;
-    engine.tool = Path("core/mobi2html");
-    engine.AddItem(Path("book.azw"));
-
-    engine.Start();
-    engine.WaitForWorker();
+    EXPECT_FALSE(RunToolInAJob(Path("core/mobi2html"), QString(), Path("book.azw"), {Path("book.out")}));
     qInstallMessageHandler(previous);
 
-    const ConvertItem item = engine.GetItem(0);
+    const ConvertItem item = runner.GetItem(0);
     EXPECT_EQ(item.state, ItemState::Failed);
     EXPECT_TRUE(item.reason.startsWith(QStringLiteral("could not start mobi2html"))) << item.reason.toStdString();
     ASSERT_EQ(warnings.size(), 1);
@@ -235,7 +242,8 @@ TEST_F(RunTool, AMissingToolFailsTheJobAndSaysWhichTool)
 TEST_F(RunTool, AMissingWorkingFolderFails)
 {
     const QString tool = Script(QStringLiteral("quick"), "true");
-    EXPECT_FALSE(engine.RunTool(tool, QString(), Path("in"), {Path("out")}, Path("gone")));
+    EXPECT_FALSE(RunToolInAJob(tool, QString(), Path("in"), {Path("out")}, Path("gone")));
+    EXPECT_EQ(runner.GetItem(0).state, ItemState::Failed);
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(CXmlDocumentTest, CreatedDocumentDeclaresOnlyTheRootNamespace)
     ASSERT_EQ(document.Save(Path("nav.ncx")), Error());
     EXPECT_EQ(document.Path(), Path("nav.ncx"));
 
-    const QByteArray bytes = FileBytes(Path("nav.ncx"));
+    const QByteArray bytes = ReadBytes(Path("nav.ncx"));
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\"?>")) << bytes.constData();
     EXPECT_TRUE(bytes.contains("name=\"\xC3\x89t\xC3\xA9\"")) << "written as UTF-8";
     EXPECT_FALSE(bytes.contains("xmlns=\"\""));
@@ -184,7 +184,7 @@ TEST_F(CXmlDocumentTest, LoadDropsLayoutWhitespaceAndNeverResolvesExternalEntiti
                            + Path("secret.txt").toUtf8() + "\">]>\n<root>\n  <a>&e;</a>\n  <b> x </b>\n</root>\n";
     ASSERT_EQ(LoadText(xml), Error());
     EXPECT_EQ(document.Save(), Error());
-    const QByteArray saved = FileBytes(Path("in.xml"));
+    const QByteArray saved = ReadBytes(Path("in.xml"));
     EXPECT_FALSE(saved.contains("SECRET"));
     EXPECT_TRUE(saved.contains("<!DOCTYPE root"));
     EXPECT_EQ(CompactXml(Path("in.xml")), "<root><a>&amp;e;</a><b> x </b></root>");

@@ -67,13 +67,13 @@ TEST_F(NcxCreatorTest, FileIsUtf8WithADeclarationAndTheWriterIsSpentAfterSave)
     NcxCreator ncx("title", "author", "urn:uuid:ID");
     ncx.AddNavPoint(QString::fromUtf8("Été"), "part0.html");
     ASSERT_EQ(ncx.Save(path), Error());
-    const QByteArray written = FileBytes(path);
+    const QByteArray written = ReadBytes(path);
     EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\"?>"));
     EXPECT_TRUE(written.contains("<text>\xC3\x89t\xC3\xA9</text>"));
 
     ncx.AddNavPoint("Late", "part9.html");
     EXPECT_EQ(ncx.Save(path), Error());
-    EXPECT_EQ(FileBytes(path), written);
+    EXPECT_EQ(ReadBytes(path), written);
 }
 
 // A file that is a link to /dev/full takes its opening and refuses its bytes.

@@ -1,5 +1,7 @@
 #include "epub/OpfWriter.h"
 
+#include "base/PathHelpers.h"
+
 #include "ErrorPrinter.h"
 #include "XmlTestSupport.h"
 
@@ -43,8 +45,9 @@ protected:
     // One element of the package document, without layout whitespace.
     std::string Element(const char *name) const
     {
+        const QByteArray bytes = ReadBytes(Path("oebps.opf"));
         pugi::xml_document document;
-        if (!document.load_buffer(FileBytes(Path("oebps.opf")).constData(), FileBytes(Path("oebps.opf")).size()))
+        if (!document.load_buffer(bytes.constData(), bytes.size()))
             return "<unparsable file>";
         std::ostringstream out;
         document.document_element().child(name).print(out, "", pugi::format_raw);
@@ -82,11 +85,11 @@ TEST_F(OpfWriterTest, ItemIdsFollowTheExtensionAndAreValidXmlNames)
         {"README", "", "README"},
     };
     for (const ItemIdCase &c : cases) {
-        EXPECT_EQ(OpfWriter::ExtensionOf(c.entry), c.extension) << c.entry;
+        EXPECT_EQ(ExtensionOf(c.entry), c.extension) << c.entry;
         EXPECT_EQ(OpfWriter::MakeItemId(c.entry, c.extension), c.id) << c.entry;
     }
-    EXPECT_EQ(OpfWriter::ExtensionOf("dir.d/file"), "");
-    EXPECT_EQ(OpfWriter::ExtensionOf("x.tar.gz"), ".gz");
+    EXPECT_EQ(ExtensionOf("dir.d/file"), "");
+    EXPECT_EQ(ExtensionOf("x.tar.gz"), ".gz");
 }
 
 TEST_F(OpfWriterTest, MediaTypesAreLookedUpExactly)
@@ -161,7 +164,7 @@ TEST_F(OpfWriterTest, DocumentIsWrittenIndentedWithItsDeclaration)
 {
     AddFiles({"oebps.opf", "part0.html"});
     ASSERT_EQ(Write({"T", "", "", "U"}, {"oebps.opf", "part0.html"}), Error());
-    EXPECT_EQ(FileBytes(Path("oebps.opf")),
+    EXPECT_EQ(ReadBytes(Path("oebps.opf")),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
               "xmlns:opf=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"BookId\">\n"
@@ -189,7 +192,7 @@ TEST_F(OpfWriterTest, PackageDocumentThatDoesNotParseIsReportedAndLeftAlone)
     BookFacts metaData;
     metaData.title = "T";
     EXPECT_EQ(Write(metaData, {"part0.html"}), Error(ErrorCode::BadXml, Path("oebps.opf")));
-    EXPECT_EQ(FileBytes(Path("oebps.opf")), broken);
+    EXPECT_EQ(ReadBytes(Path("oebps.opf")), broken);
 }
 
 TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)

@@ -90,7 +90,7 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
 
     EXPECT_FALSE(QFile::exists(content + "/Books.html"));
     EXPECT_FALSE(QFile::exists(content + "/Book.html"));
-    EXPECT_EQ(FileBytes(content + "/titlepage.html").contains("<img src=\"Book-1_1.png\""), c.withOutlineAndCover);
+    EXPECT_EQ(ReadBytes(content + "/titlepage.html").contains("<img src=\"Book-1_1.png\""), c.withOutlineAndCover);
 
     bool ok = false;
     QString output = RunProgram(package, "zip", {"-X0q", "../book.epub", "mimetype"}, &ok);

@@ -1,5 +1,7 @@
 #include "epub/Placeholders.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,13 +17,6 @@ const QString textBlock = "            <div id=\"titlepage\">\n"
                           "               <h3 class=\"title-break\">***</h3>\n"
                           "               <h3 class=\"author\">%2</h3>\n"
                           "            </div>";
-
-void Touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-}
 
 TEST(PlaceholdersTest, ValuesAreEscapedForTheTitlePage)
 {
@@ -58,7 +53,7 @@ TEST(PlaceholdersTest, CoverIsTheOnlyFirstImageOfTheFirstPageOrElseTheTextBlock)
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         for (const QString &file : c.files)
-            Touch(folder.filePath(file));
+            ASSERT_TRUE(WriteBytes(folder.filePath(file), ""));
         PlaceholderTable placeholders = {{"##Title##", "T &amp; %2"}, {"##Author##", "A"}};
         MakeCoverEntry(placeholders, folder.path());
         const QString expected = *c.cover ? QString("<img src=\"%1\" alt=\"cover\" style=\"height: 100%\"/>").arg(c.cover)
@@ -80,11 +75,9 @@ TEST(PlaceholdersTest, PictureSharingTheFirstPageWithTextIsNoCover)
     for (const auto &[firstChapter, cover] : cases) {
         SCOPED_TRACE(firstChapter);
         QTemporaryDir folder;
-        Touch(folder.filePath("Book-1_1.jpg"));
-        QFile chapter(folder.filePath("part0.html"));
-        ASSERT_TRUE(chapter.open(QIODevice::WriteOnly));
-        chapter.write(QByteArray("<html><body><div>\n") + firstChapter + "</div></body></html>");
-        chapter.close();
+        ASSERT_TRUE(WriteBytes(folder.filePath("Book-1_1.jpg"), ""));
+        ASSERT_TRUE(WriteBytes(folder.filePath("part0.html"),
+                               QByteArray("<html><body><div>\n") + firstChapter + "</div></body></html>"));
         PlaceholderTable placeholders = {{"##Title##", "T"}, {"##Author##", "A"}};
         MakeCoverEntry(placeholders, folder.path());
         EXPECT_EQ(placeholders["##Cover##"], cover ? QString("<img src=\"Book-1_1.jpg\" alt=\"cover\" style=\"height: 100%\"/>")
@@ -96,12 +89,12 @@ TEST(PlaceholdersTest, FolderWhosePathHoldsTheMarkMatchesEveryEntry)
 {
     QTemporaryDir root;
     const QString folder = root.filePath("x-1_1.y");
-    Touch(folder + "/only.png");
+    ASSERT_TRUE(WriteBytes(folder + "/only.png", ""));
     PlaceholderTable placeholders;
     MakeCoverEntry(placeholders, folder);
     EXPECT_EQ(placeholders["##Cover##"], "<img src=\"only.png\" alt=\"cover\" style=\"height: 100%\"/>");
 
-    Touch(folder + "/second.png");
+    ASSERT_TRUE(WriteBytes(folder + "/second.png", ""));
     MakeCoverEntry(placeholders, folder);
     EXPECT_EQ(placeholders["##Cover##"], textBlock.arg("", ""));
 }

@@ -70,7 +70,7 @@ TEST_F(TemplateFilesTest, FillTemplateReplacesEveryKeyAndWritesAsciiWithReferenc
     for (const auto &[templateText, written] : cases) {
         ASSERT_TRUE(WriteBytes(templates.TemplatePath("page.html"), templateText));
         EXPECT_EQ(templates.FillTemplate(placeholders, "page.html", content + "/page.html"), Error());
-        EXPECT_EQ(FileBytes(content + "/page.html"), written);
+        EXPECT_EQ(ReadBytes(content + "/page.html"), written);
     }
     EXPECT_EQ(templates.FillTemplate(placeholders, "missing.html", content + "/other.html"),
               Error(ErrorCode::FileMissing, templates.TemplatePath("missing.html")));
@@ -90,12 +90,12 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     placeholders.insert("##Cover##", "<p>cover</p>");
     ASSERT_EQ(templates.CopyTemplates(placeholders, content), Error());
 
-    EXPECT_EQ(FileBytes(folder.filePath("book/mimetype")), "application/epub+zip");
-    EXPECT_EQ(FileBytes(folder.filePath("book/META-INF/container.xml")), FileBytes(Template("container.xml")));
+    EXPECT_EQ(ReadBytes(folder.filePath("book/mimetype")), "application/epub+zip");
+    EXPECT_EQ(ReadBytes(folder.filePath("book/META-INF/container.xml")), ReadBytes(Template("container.xml")));
     for (const char *name : {"stylesheet.css", "titlepage.css", "oebps.opf"})
-        EXPECT_EQ(FileBytes(content + "/" + name), FileBytes(Template(name))) << name;
+        EXPECT_EQ(ReadBytes(content + "/" + name), ReadBytes(Template(name))) << name;
 
-    const QByteArray titlePage = FileBytes(content + "/titlepage.html");
+    const QByteArray titlePage = ReadBytes(content + "/titlepage.html");
     EXPECT_TRUE(titlePage.contains("<title>T &amp; U</title>")) << titlePage.constData();
     EXPECT_TRUE(titlePage.contains("<p>cover</p>"));
     EXPECT_FALSE(titlePage.contains("##"));
@@ -115,9 +115,9 @@ TEST_F(TemplateFilesTest, ExistingTableOfContentsIsKept)
     NcxCreator ncx("title", "author", BookIdentifier("ID"));
     ncx.AddNavPoint("One", "part0.html");
     ASSERT_EQ(ncx.Save(content + "/oebps.ncx"), Error());
-    const QByteArray written = FileBytes(content + "/oebps.ncx");
+    const QByteArray written = ReadBytes(content + "/oebps.ncx");
     ASSERT_EQ(TemplateFiles().CopyTemplates({{"##UUID##", "ID"}}, content), Error());
-    EXPECT_EQ(FileBytes(content + "/oebps.ncx"), written);
+    EXPECT_EQ(ReadBytes(content + "/oebps.ncx"), written);
 }
 
 // The first file that cannot be copied ends the step with its error: a

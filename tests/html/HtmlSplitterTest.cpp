@@ -2,6 +2,7 @@
 #include "html/HtmlSplitter.h"
 
 #include "ErrorPrinter.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,6 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QByteArray OnDisk(const QString &text)
 {
     return text.toUtf8().replace("\n", "\r\n");
@@ -33,11 +28,8 @@ protected:
     // part, between header and footer.
     std::vector<QByteArray> Split(const QByteArray &input, int partSizeLimit = 102400)
     {
-        QFile file(folder.filePath("Books.html"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(input);
-        file.close();
-        options.splitInput = file.fileName();
+        options.splitInput = folder.filePath("Books.html");
+        EXPECT_TRUE(WriteBytes(options.splitInput, input));
         options.partSizeLimit = partSizeLimit;
         HtmlSplitter splitter;
         EXPECT_EQ(splitter.Split(options), Error());
@@ -155,11 +147,8 @@ TEST_F(HtmlSplitterTest, ChapterThatCannotBeWrittenEndsTheSplitWithItsError)
         QFile::remove(folder.filePath("part0.html"));
         QFile::remove(folder.filePath("part1.html"));
         ASSERT_TRUE(QFile::link("/dev/full", folder.filePath(full)));
-        QFile file(folder.filePath("Books.html"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<body>" + page + "<hr/>" + page + "<hr/>" + page + "<hr/></body>");
-        file.close();
-        options.splitInput = file.fileName();
+        options.splitInput = folder.filePath("Books.html");
+        ASSERT_TRUE(WriteBytes(options.splitInput, "<body>" + page + "<hr/>" + page + "<hr/>" + page + "<hr/></body>"));
         options.partSizeLimit = HtmlSplitter::headerTemplate.size() + 400;
         EXPECT_EQ(HtmlSplitter().Split(options), Error(ErrorCode::DiskFull, folder.filePath(full))) << full;
         EXPECT_FALSE(QFile::exists(folder.filePath("part2.html"))) << full;

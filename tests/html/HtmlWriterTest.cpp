@@ -2,6 +2,7 @@
 #include "html/HtmlWriter.h"
 
 #include "ErrorPrinter.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +14,6 @@ namespace {
 
 const QString header = QStringLiteral("<h>\r\nhead\n");
 const QString footer = QStringLiteral("</f>\n");
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class HtmlWriterTest : public ::testing::Test
 {
@@ -91,10 +86,7 @@ TEST_F(HtmlWriterTest, PartsAreNumberedAndEachIsFramed)
 
 TEST_F(HtmlWriterTest, ReplacesAnOlderPartFile)
 {
-    QFile old(folder.filePath("part0.html"));
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("an older and much longer chapter file");
-    old.close();
+    ASSERT_TRUE(WriteBytes(folder.filePath("part0.html"), "an older and much longer chapter file"));
     HtmlWriter writer(folder.path(), header, footer, 1000);
     ASSERT_EQ(writer.OpenNextPart(), Error());
     ASSERT_EQ(writer.FinishPart(), Error());

@@ -1,6 +1,7 @@
 #include "html/ImagePass.h"
 
 #include "ErrorPrinter.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,24 +15,9 @@ namespace {
 
 const QString kImages = QStringLiteral(QUILLFOLD_TEST_DATA "/books/src/");
 
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 void CopyGif(const char *fixture, const QString &to)
 {
-    QDir().mkpath(to.section(u'/', 0, -2));
-    ASSERT_TRUE(QFile::copy(kImages + QString::fromUtf8(fixture), to));
+    ASSERT_TRUE(WriteBytes(to, ReadBytes(kImages + QString::fromUtf8(fixture))));
 }
 
 } // namespace
@@ -87,8 +73,8 @@ TEST(ImagePass, NormaliseImagesWritesTheNewPageAndTheJpegCopies)
     CopyGif("lighthouse.gif", html + QStringLiteral("/img/Light.GIF"));
     CopyGif("chart.gif", html + QStringLiteral("/gifs.gif/x.gif"));
     const QString page = html + QStringLiteral("/tmpmobi5.html");
-    WriteBytes(page, "<html>\n<img src=\"resource00001.gif\"/>\n<img src=\"img/Light.GIF\"/>\n"
-                     "<img src=\"gifs.gif/x.gif\"/>\n<img src=\"missing.gif\"/>\n<img src=\"photo.jpg\"/>\n</html>\n");
+    ASSERT_TRUE(WriteBytes(page, "<html>\n<img src=\"resource00001.gif\"/>\n<img src=\"img/Light.GIF\"/>\n"
+                                 "<img src=\"gifs.gif/x.gif\"/>\n<img src=\"missing.gif\"/>\n<img src=\"photo.jpg\"/>\n</html>\n"));
 
     ASSERT_EQ(ImagePass::NormaliseImages(page), Error());
     const QString written = ImagePass::NormalisedPagePath(page);
@@ -114,7 +100,7 @@ TEST(ImagePass, NormaliseImagesKeepsCrLfAndWritesNoPageForAnUnreadableOne)
 {
     QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("book.html"));
-    WriteBytes(page, "<p>one</p>\r\n<p>two</p>\r\n");
+    ASSERT_TRUE(WriteBytes(page, "<p>one</p>\r\n<p>two</p>\r\n"));
     ASSERT_EQ(ImagePass::NormaliseImages(page), Error());
     EXPECT_EQ(ReadBytes(ImagePass::NormalisedPagePath(page)), "<p>one</p>\r\n<p>two</p>\r\n");
 
@@ -131,7 +117,7 @@ TEST(ImagePass, NormaliseImagesReportsACopyThatCannotBeWrittenAndWritesNoPage)
     QTemporaryDir folder;
     CopyGif("chart.gif", folder.filePath(QStringLiteral("chart.gif")));
     const QString page = folder.filePath(QStringLiteral("book.html"));
-    WriteBytes(page, "<img src=\"chart.gif\"/>\n");
+    ASSERT_TRUE(WriteBytes(page, "<img src=\"chart.gif\"/>\n"));
     const QString copy = folder.filePath(QStringLiteral("__chart.jpg"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), copy));
     EXPECT_EQ(ImagePass::NormaliseImages(page), Error(ErrorCode::DiskFull, copy));

@@ -1,5 +1,7 @@
 #include "html/MetaData.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -51,14 +53,12 @@ TEST(MetaDataTest, MissingPageLeavesEveryFactEmpty)
 TEST(MetaDataTest, HalvesOfACharacterBeyondTheBasicPlaneAreJoined)
 {
     QTemporaryDir folder;
-    QFile page(folder.filePath("Book.html"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    const QString page = folder.filePath("Book.html");
     // U+1F319 as the halves D83C and DF19, each in three bytes; then a plain "é".
-    page.write("<title>Moon \xED\xA0\xBC\xED\xBC\x99 \xC3\xA9</title>");
-    page.close();
+    ASSERT_TRUE(WriteBytes(page, "<title>Moon \xED\xA0\xBC\xED\xBC\x99 \xC3\xA9</title>"));
 
     MetaData metaData;
-    metaData.ParseFrom(page.fileName());
+    metaData.ParseFrom(page);
     EXPECT_EQ(metaData.title, QString::fromUtf8("Moon 🌙 é"));
 }
 

@@ -118,7 +118,8 @@ TEST(PageText, DecodeEntities)
         {"&lt;and&gt; &quot;x&quot; &apos;", "<and> \"x\" '"},
         {"a&#160;b&#x41;", QString("a") + QChar(0xA0) + "bA"},
         {"&#x20000;", QString::fromUcs4(U"\U00020000")},
-        {"AT&T; &nbsp; &#0; & alone &", "AT&T; &nbsp; &#0; & alone &"},
+        {"AT&T; &bogus; &#0; & alone &", "AT&T; &bogus; &#0; & alone &"},
+        {"a&nbsp;b &NBSP;", QString("a") + QChar(0xA0) + "b &NBSP;"},
         {"&amp;amp;", "&amp;"},
     };
     for (const Case &c : cases)

@@ -1,5 +1,7 @@
 #include "html/PatternSearcher.h"
 
+#include "TestFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -25,9 +27,7 @@ protected:
     QFile &Open(const QByteArray &bytes)
     {
         file.setFileName(folder.filePath(QStringLiteral("pages.html")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        EXPECT_TRUE(WriteBytes(file.fileName(), bytes));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file;
     }
@@ -85,18 +85,24 @@ TEST_F(PatternSearcherTest, KeepsAMultiByteCharacterAtTheChunkEndWhole)
                 {{QString::fromLatin1(head) + QChar(0x20AC), "<hr>", false}, {"end", "", true}});
 }
 
-TEST_F(PatternSearcherTest, CutsAChunkWithoutAsciiAtItsFullSize)
+TEST_F(PatternSearcherTest, KeepsACharacterCutByAReadWholeWithoutAsciiNearby)
 {
     QByteArray euros;
     for (int i = 0; i < 2731; ++i)
         euros += "\xE2\x82\xAC";
     PatternSearcher searcher(&Open(euros + "<hr>z"));
-    const SearchStep step = searcher.Find(Separator);
-    EXPECT_EQ(step.matched, QStringLiteral("<hr>"));
-    EXPECT_EQ(step.skipped.left(2730), QString(2730, QChar(0x20AC)));
-    ASSERT_GT(step.skipped.size(), 2730);
-    for (qsizetype i = 2730; i < step.skipped.size(); ++i)
-        EXPECT_EQ(step.skipped[i], QChar(0xFFFD));
+    ExpectSteps(searcher, Separator, {{QString(2731, QChar(0x20AC)), "<hr>", false}, {"z", "", true}});
+}
+
+// The second file's last read holds only the character's second byte.
+TEST_F(PatternSearcherTest, ACharacterTheFileEndsInsideIsAReplacementCharacter)
+{
+    for (const qsizetype length : {qsizetype(10), qsizetype(8187)}) {
+        const QByteArray head(length, 'x');
+        PatternSearcher searcher(&Open("<hr>" + head + "\xE2\x82"));
+        ExpectSteps(searcher, Separator,
+                    {{"", "<hr>", false}, {QString::fromLatin1(head) + QChar(0xFFFD), "", true}});
+    }
 }
 
 TEST_F(PatternSearcherTest, DecodesInvalidBytesAsReplacementCharacters)

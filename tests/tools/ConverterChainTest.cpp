@@ -3,6 +3,7 @@
 // folder. What later steps read from pdftohtml's files must be there.
 
 #include "CoreTool.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

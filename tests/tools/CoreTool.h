@@ -44,9 +44,3 @@ inline QString BookFixture(const QString &name)
 {
     return QStringLiteral(QUILLFOLD_TEST_DATA "/books/") + name;
 }
-
-inline QString ReadUtf8(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}

@@ -1,4 +1,5 @@
 #include "CoreTool.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,19 +172,15 @@ TEST(Mobi2Html, NeverCrashesOnACutOrScrambledBook)
 {
     QTemporaryDir folder;
     for (const char *name : {"images.azw", "kf8.azw", "hybrid.azw"}) {
-        QFile source(BookFixture(QString::fromUtf8(name)));
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-        const QByteArray book = source.readAll();
+        const QByteArray book = ReadBytes(BookFixture(QString::fromUtf8(name)));
+        ASSERT_FALSE(book.isEmpty());
         for (qsizetype cut = 64; cut < book.size(); cut += book.size() / 12) {
             QByteArray broken = book.left(cut);
             // Scramble a few bytes after the header as well.
             for (qsizetype at = 80; at < broken.size(); at += 997)
                 broken[at] = char(broken[at] ^ 0x5a);
             const QString path = folder.filePath(QStringLiteral("broken.azw"));
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(broken);
-            out.close();
+            ASSERT_TRUE(WriteBytes(path, broken));
             const CoreToolRun run = RunCoreTool(QStringLiteral("mobi2html"), {path, folder.filePath(QStringLiteral("html"))}, {}, 30000);
             EXPECT_FALSE(run.crashed) << name << " cut at " << cut;
             EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << name << " cut at " << cut;

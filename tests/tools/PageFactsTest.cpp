@@ -1,4 +1,5 @@
 #include "PageFacts.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +130,7 @@ TEST(PageFacts, ReadFindsTheContentsWhereverAPieceOfTheFileEnds)
     for (const std::size_t boundary : {bodyAt + 2, navAt + 1, navAt + 20, navAt + 40, navEndAt + 3, navEndAt + 6}) {
         SCOPED_TRACE(boundary);
         const std::string page = pageWithPadding(piece - boundary);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(page.data(), qint64(page.size())), qint64(page.size()));
-        file.close();
+        ASSERT_TRUE(WriteBytes(path, QByteArrayView(page.data(), qsizetype(page.size()))));
 
         PageFacts facts;
         EXPECT_EQ(PageFacts::Read(path.toStdString(), facts), "");

@@ -6,6 +6,7 @@
 #include "NamedDestinations.h"
 #include "PageFacts.h"
 #include "PrintedPdf.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -381,14 +382,8 @@ TEST(PdfOutlineTool, AFailedRunSaysWhyAndLeavesTheOutputAlone)
     const QString broken = folder.filePath(QStringLiteral("broken.pdf"));
     const QString output = folder.filePath(QStringLiteral("book.pdf"));
     WritePrintedPdf(printed.toStdString(), DestinationStore::Dictionary);
-    QFile pageFile(page);
-    ASSERT_TRUE(pageFile.open(QIODevice::WriteOnly));
-    pageFile.write("<html><head><title>T</title></head><body></body></html>");
-    pageFile.close();
-    QFile brokenFile(broken);
-    ASSERT_TRUE(brokenFile.open(QIODevice::WriteOnly));
-    brokenFile.write("%PDF-1.4\nnot really\n");
-    brokenFile.close();
+    ASSERT_TRUE(WriteBytes(page, "<html><head><title>T</title></head><body></body></html>"));
+    ASSERT_TRUE(WriteBytes(broken, "%PDF-1.4\nnot really\n"));
 
     // A folder where the output should go: the new PDF is written beside it
     // and cannot take its place.
@@ -411,10 +406,7 @@ TEST(PdfOutlineTool, AFailedRunSaysWhyAndLeavesTheOutputAlone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.page) + ' ' + c.printed + ' ' + c.output);
-        QFile previous(output);
-        ASSERT_TRUE(previous.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        previous.write("before");
-        previous.close();
+        ASSERT_TRUE(WriteBytes(output, "before"));
 
         const QStringList arguments = {folder.filePath(QString::fromUtf8(c.page)), folder.filePath(QString::fromUtf8(c.printed)),
                                        folder.filePath(QString::fromUtf8(c.output))};

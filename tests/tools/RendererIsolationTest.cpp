@@ -2,6 +2,7 @@
 // names on the network, no connection is made while it is printed.
 
 #include "CoreTool.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,13 @@ TEST(RendererIsolation, APageNamingRemotePicturesStylesAndFontsMakesNoConnection
 
     QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("page.html"));
-    QFile file(page);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<!DOCTYPE html><html><head><title>Remote</title>"
-                              "<link rel=\"stylesheet\" href=\"%1/style.css\">"
-                              "<style>@import url(%2/more.css); @font-face { font-family: far; src: url(%1/font.ttf); }"
-                              " body { font-family: far; background: url(%1/paper.png); }</style></head>"
-                              "<body><p>Words on the page.</p><img src=\"%1/picture.png\"><img src=\"%2/other.png\">"
-                              "<iframe src=\"%1/frame.html\"></iframe></body></html>")
-                   .arg(host, named)
-                   .toUtf8());
-    file.close();
+    const QString html = QStringLiteral("<!DOCTYPE html><html><head><title>Remote</title>"
+                                        "<link rel=\"stylesheet\" href=\"%1/style.css\">"
+                                        "<style>@import url(%2/more.css); @font-face { font-family: far; src: url(%1/font.ttf); }"
+                                        " body { font-family: far; background: url(%1/paper.png); }</style></head>"
+                                        "<body><p>Words on the page.</p><img src=\"%1/picture.png\"><img src=\"%2/other.png\">"
+                                        "<iframe src=\"%1/frame.html\"></iframe></body></html>");
+    ASSERT_TRUE(WriteBytes(page, html.arg(host, named).toUtf8()));
 
     const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
     const CoreToolRun run = RunCoreTool(QStringLiteral("wkhtmltopdf"), {page, pdf});

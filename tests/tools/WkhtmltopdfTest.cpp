@@ -3,6 +3,7 @@
 // and pdftohtml reads them back the way the later steps do.
 
 #include "CoreTool.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -88,12 +89,6 @@ QString PageText(const QString &pages, int page)
     return text.replace(QStringLiteral("&#160;"), QStringLiteral(" "));
 }
 
-bool WriteFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
 struct RenderCase
 {
     const char *output;
@@ -118,7 +113,7 @@ TEST(Wkhtmltopdf, PrintsThePageWithItsOutlineAndFacts)
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/oebps")));
         const QString page = folder + QStringLiteral("/-page #1.html");
         const QString pdf = folder + u'/' + QString::fromUtf8(c.output);
-        ASSERT_TRUE(WriteFile(page, QString::fromUtf8(bookPage).arg(QString::fromUtf8(c.dateMeta))));
+        ASSERT_TRUE(WriteBytes(page, QString::fromUtf8(bookPage).arg(QString::fromUtf8(c.dateMeta)).toUtf8()));
 
         const CoreToolRun render = RunCoreTool(QStringLiteral("wkhtmltopdf"), {page, pdf});
         ASSERT_EQ(render.exitCode, 0) << render.err.constData();
@@ -169,7 +164,7 @@ TEST(Wkhtmltopdf, AWrongCallSaysWhatWentWrongAndWritesNothing)
 {
     QTemporaryDir workspace;
     const QString page = workspace.filePath(QStringLiteral("page.html"));
-    ASSERT_TRUE(WriteFile(page, QStringLiteral("<html><head><title>T</title></head><body>Text</body></html>")));
+    ASSERT_TRUE(WriteBytes(page, "<html><head><title>T</title></head><body>Text</body></html>"));
     const struct
     {
         QStringList arguments;
@@ -197,9 +192,9 @@ TEST(Wkhtmltopdf, AFolderNamedLikeTheOutputKeepsWhatItHeld)
 {
     QTemporaryDir workspace;
     const QString page = workspace.filePath(QStringLiteral("page.html"));
-    ASSERT_TRUE(WriteFile(page, QStringLiteral("<html><head><title>T</title></head><body>Text</body></html>")));
+    ASSERT_TRUE(WriteBytes(page, "<html><head><title>T</title></head><body>Text</body></html>"));
     ASSERT_TRUE(QDir().mkpath(workspace.filePath(QStringLiteral("book"))));
-    ASSERT_TRUE(WriteFile(workspace.filePath(QStringLiteral("book/notes.txt")), QStringLiteral("mine")));
+    ASSERT_TRUE(WriteBytes(workspace.filePath(QStringLiteral("book/notes.txt")), "mine"));
 
     const CoreToolRun run = RunCoreTool(QStringLiteral("wkhtmltopdf"), {page, workspace.filePath(QStringLiteral("book.pdf"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();

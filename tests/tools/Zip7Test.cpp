@@ -1,4 +1,5 @@
 #include "CoreTool.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 #include <QtEndian>
 
 namespace {
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
 
 QStringList ListArchive(const QString &archive)
 {
@@ -31,10 +24,10 @@ QStringList ListArchive(const QString &archive)
 TEST(Zip7, WritesAnEpubContainerWithMimetypeFirstAndStored)
 {
     QTemporaryDir package;
-    WriteFile(package.filePath(QStringLiteral("mimetype")), "application/epub+zip");
-    WriteFile(package.filePath(QStringLiteral("META-INF/container.xml")), "<container/>");
-    WriteFile(package.filePath(QStringLiteral("OEBPS/part0.html")), QByteArray(5000, 'a'));
-    WriteFile(package.filePath(QStringLiteral("OEBPS/images/Book-1_1.jpg")), "jpeg");
+    ASSERT_TRUE(WriteBytes(package.filePath(QStringLiteral("mimetype")), "application/epub+zip"));
+    ASSERT_TRUE(WriteBytes(package.filePath(QStringLiteral("META-INF/container.xml")), "<container/>"));
+    ASSERT_TRUE(WriteBytes(package.filePath(QStringLiteral("OEBPS/part0.html")), QByteArray(5000, 'a')));
+    ASSERT_TRUE(WriteBytes(package.filePath(QStringLiteral("OEBPS/images/Book-1_1.jpg")), "jpeg"));
     const QString archive = package.filePath(QStringLiteral("tmppdf3.epub"));
 
     // The package step names mimetype last; the archive still starts with it.
@@ -44,9 +37,7 @@ TEST(Zip7, WritesAnEpubContainerWithMimetypeFirstAndStored)
                                          package.filePath(QStringLiteral("mimetype"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
 
-    QFile file(archive);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray header = file.read(30 + 8 + 20);
+    const QByteArray header = ReadBytes(archive).left(30 + 8 + 20);
     ASSERT_EQ(header.left(4), QByteArray("PK\x03\x04"));
     EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 8), 0) << "stored";
     EXPECT_EQ(qFromLittleEndian<quint16>(header.constData() + 26), 8);
@@ -67,7 +58,7 @@ TEST(Zip7, RefusesOtherCallsAndMissingMembers)
 {
     QTemporaryDir folder;
     const QString archive = folder.filePath(QStringLiteral("out.zip"));
-    WriteFile(folder.filePath(QStringLiteral("a.txt")), "a");
+    ASSERT_TRUE(WriteBytes(folder.filePath(QStringLiteral("a.txt")), "a"));
     const QList<QStringList> usages = {
         {},
         {QStringLiteral("x"), QStringLiteral("-tzip"), archive, folder.filePath(QStringLiteral("a.txt"))},

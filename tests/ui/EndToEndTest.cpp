@@ -1,5 +1,6 @@
 // The whole program from the window: fixture books added through the window's
 // own commands, converted by the real engine and its converter tools.
+#include "TestFiles.h"
 #include "UiTest.h"
 #include "engine/KindleEpubEng.h"
 #include "ui/CLeafbindDlg.h"
@@ -45,13 +46,11 @@ private slots:
         QCOMPARE(window.List()->rowCount(), 2);
 
         window.OnConvertAll();
-        QTRY_VERIFY_WITH_TIMEOUT(window.Engine().runState == EngineState::Finished && !window.IsConvertingLayout(),
+        QTRY_VERIFY_WITH_TIMEOUT(window.Engine().RunState() == EngineState::Finished && !window.IsConvertingLayout(),
                                  240000);
 
         QCOMPARE(window.List()->CellText(0, CMyListCtrl::StatusColumn), "Finished");
-        QFile epub(out.filePath("text.epub"));
-        QVERIFY(epub.open(QIODevice::ReadOnly));
-        const QByteArray head = epub.read(58);
+        const QByteArray head = ReadBytes(out.filePath("text.epub")).left(58);
         QVERIFY(head.startsWith("PK\x03\x04"));
         QVERIFY(head.contains("mimetypeapplication/epub+zip"));
 

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "UiTest.h"
 #include "ui/CMyListCtrl.h"
 
@@ -7,15 +8,6 @@
 #include <QTest>
 
 namespace {
-
-QString MakeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
 
 // Clicks the check box in the first section of the list's header.
 void ClickHeaderBox(CMyListCtrl &list)
@@ -45,7 +37,8 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, shown);
         QTemporaryDir dir;
-        const QString path = MakeFile(dir, "Book.azw", bytes);
+        const QString path = dir.filePath("Book.azw");
+        QVERIFY(WriteBytes(path, QByteArray(bytes, 'x')));
         CMyListCtrl list;
         list.AppendFileRow(path, "Book.azw");
         QCOMPARE(list.rowCount(), 1);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "ScriptedEngine.h"
+#include "ScriptedConverter.h"
+#include "engine/KindleEpubEng.h"
 #include "ui/CLeafbindDlg.h"
 
 #include <QStringList>
 
-// The main window over a scripted engine, with its message boxes answered by
-// the test: every message is recorded, and questions take the queued answers
-// (Yes when none is queued).
+// The main window over an engine with a scripted conversion, with its message
+// boxes answered by the test: every message is recorded, and questions take
+// the queued answers (Yes when none is queued).
 class TestWindow : public CLeafbindDlg
 {
 public:
-    TestWindow() : CLeafbindDlg(std::make_unique<ScriptedEngine>()) {}
+    TestWindow() : CLeafbindDlg(std::make_unique<KindleEpubEng>(std::make_unique<ScriptedConverter>())) {}
 
     QStringList messages;
     QList<QMessageBox::StandardButton> answers;

@@ -1,4 +1,5 @@
 #include "TestWindow.h"
+#include "TestFiles.h"
 #include "UiTest.h"
 #include "ui/CMyListCtrl.h"
 #include "ui/CxSkinButton.h"
@@ -18,20 +19,6 @@
 
 namespace {
 
-void Touch(const QString &path, const QByteArray &content = "book")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray Contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList Statuses(const CMyListCtrl &list)
 {
     QStringList statuses;
@@ -42,7 +29,7 @@ QStringList Statuses(const CMyListCtrl &list)
 
 bool Idle(const TestWindow &window)
 {
-    const EngineState state = window.Engine().runState;
+    const EngineState state = window.Engine().RunState();
     return (state == EngineState::Finished || state == EngineState::Stopped) && !window.IsConvertingLayout();
 }
 
@@ -75,7 +62,7 @@ private slots:
         out = dir->filePath("out");
         QDir().mkpath(out);
         for (const char *name : {"a.azw", "b.azw", "c.azw", "fail.azw", "wait.azw", "other.mobi"})
-            Touch(books + "/" + QString(name));
+            QVERIFY(WriteBytes(books + "/" + QString(name), "book"));
     }
 
     void duplicateIsRefusedWithItsMessage()
@@ -86,8 +73,8 @@ private slots:
         QCOMPARE(window.messages, QStringList{"'a.azw' is already added."});
         QCOMPARE(window.List()->rowCount(), 1);
 
-        Touch(dir->filePath("other/a.azw"));
-        Touch(books + "/A.azw");
+        QVERIFY(WriteBytes(dir->filePath("other/a.azw"), "book"));
+        QVERIFY(WriteBytes(books + "/A.azw", "book"));
         QVERIFY(window.AddFileToList(dir->filePath("other/a.azw"), "a.azw"));
         QVERIFY(window.AddFileToList(books + "/A.azw", "A.azw"));
         QCOMPARE(window.List()->rowCount(), 3);
@@ -106,7 +93,7 @@ private slots:
 
     void folderAddsItsOwnAzwFilesOnly()
     {
-        Touch(books + "/inner/deep.azw");
+        QVERIFY(WriteBytes(books + "/inner/deep.azw", "book"));
         TestWindow window;
         window.AddFolderFiles(books);
         QStringList names;
@@ -121,8 +108,8 @@ private slots:
 
     void droppedFilesAndFoldersAreAdded()
     {
-        Touch(dir->filePath("shelf/x.azw"));
-        Touch(dir->filePath("shelf/y.AZW"));
+        QVERIFY(WriteBytes(dir->filePath("shelf/x.azw"), "book"));
+        QVERIFY(WriteBytes(dir->filePath("shelf/y.AZW"), "book"));
         TestWindow window;
         window.AddDroppedPaths({books + "/a.azw", dir->filePath("shelf"), books + "/a.azw"});
         QCOMPARE(window.List()->rowCount(), 3);
@@ -189,7 +176,7 @@ private slots:
         window.OutputField()->setText(folder);
         all ? window.OnConvertAll() : window.OnConvertSelected();
         QCOMPARE(window.messages, QStringList{message});
-        QCOMPARE(window.Engine().runState.load(), EngineState::Idle);
+        QCOMPARE(window.Engine().RunState(), EngineState::Idle);
     }
 
     void convertAllTakesEveryAcceptedRowAndClearsTheChecks()
@@ -268,8 +255,8 @@ private slots:
 
     void overwriteQuestion()
     {
-        Touch(out + "/a.epub", "old");
-        Touch(out + "/b.epub", "old");
+        QVERIFY(WriteBytes(out + "/a.epub", "old"));
+        QVERIFY(WriteBytes(out + "/b.epub", "old"));
         auto window = WindowWith({"a.azw", "b.azw", "c.azw"});
         window->answers = {QMessageBox::No, QMessageBox::Yes};
         window->OnConvertAll();
@@ -278,13 +265,13 @@ private slots:
                  (QStringList{"'" + out + "/a.epub' already exists.\nDo you want to replace it?",
                               "'" + out + "/b.epub' already exists.\nDo you want to replace it?"}));
         QCOMPARE(Statuses(*window->List()), (QStringList{"Stopped", "Finished", "Finished"}));
-        QCOMPARE(Contents(out + "/a.epub"), QByteArray("old"));
-        QCOMPARE(Contents(out + "/b.epub"), QByteArray("converted"));
+        QCOMPARE(ReadBytes(out + "/a.epub"), QByteArray("old"));
+        QCOMPARE(ReadBytes(out + "/b.epub"), QByteArray("converted"));
     }
 
     void decliningTheLastFileReturnsTheIdleLayout()
     {
-        Touch(out + "/b.epub", "old");
+        QVERIFY(WriteBytes(out + "/b.epub", "old"));
         auto window = WindowWith({"a.azw", "b.azw"});
         window->answers = {QMessageBox::No};
         QList<int> positions;
@@ -305,7 +292,7 @@ private slots:
 
         window->answers = {QMessageBox::No};
         window->OnStop();
-        QCOMPARE(window->Engine().runState.load(), EngineState::Running);
+        QCOMPARE(window->Engine().RunState(), EngineState::Running);
 
         // Closing while a batch runs is refused.
         QVERIFY(!window->close());
@@ -331,7 +318,7 @@ private slots:
         window->close();
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(window->messages, QStringList{"The converting stopped."});
-        QCOMPARE(window->Engine().runState.load(), EngineState::Stopped);
+        QCOMPARE(window->Engine().RunState(), EngineState::Stopped);
     }
 
     void layouts()
