@@ -10,7 +10,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,47 @@ sigset_t DefaultSignals()
     for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
         sigaddset(&set, sig);
     return set;
+}
+
+// The child's side of Start, between fork and exec: only calls that are safe
+// in the copy of a threaded process.
+[[noreturn]] void StartChild(const char *program, char *const argv[], const char *folder, int outputFd, int statusFd,
+                             pid_t parent, const sigset_t &defaults)
+{
+    setpgid(0, 0);
+    // The tool dies with the converter, even one killed outright; a converter
+    // that died before this line is caught by the parent check.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sigismember(&defaults, sig) == 1)
+            signal(sig, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int input = open("/dev/null", O_RDONLY);
+    dup2(input, STDIN_FILENO);
+    dup2(outputFd, STDOUT_FILENO);
+    dup2(outputFd, STDERR_FILENO);
+    if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        // Kernels before 5.11 lack the flag: the other descriptors are closed one by one.
+        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+            if (fd != statusFd)
+                close(fd);
+        }
+    }
+    int failure = 0;
+    if (folder && chdir(folder) != 0)
+        failure = errno;
+    else {
+        execve(program, argv, environ);
+        failure = errno;
+    }
+    const ssize_t told = write(statusFd, &failure, sizeof failure);
+    static_cast<void>(told);
+    _exit(127);
 }
 
 } // namespace
@@ -72,33 +114,33 @@ bool ToolProcess::Start(const QString &program, const QStringList &arguments, co
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    if (!workingFolder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, folderBytes.constData());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    // Failing to start is told through a pipe that the exec closes.
+    int statusEnds[2];
+    if (pipe2(statusEnds, O_CLOEXEC) != 0) {
+        *error = ErrorText(errno);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return false;
+    }
     const sigset_t defaults = DefaultSignals();
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    const int result = posix_spawn(&pid, programBytes.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0)
+        StartChild(programBytes.constData(), argv.data(), workingFolder.isEmpty() ? nullptr : folderBytes.constData(),
+                   pipeEnds[1], statusEnds[1], parent, defaults);
+    const int forkError = errno;
     close(pipeEnds[1]);
-    if (result != 0) {
+    close(statusEnds[1]);
+    int childError = pid < 0 ? forkError : 0;
+    if (pid > 0 && read(statusEnds[0], &childError, sizeof childError) != sizeof childError)
+        childError = 0;
+    close(statusEnds[0]);
+    if (childError != 0) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
         close(pipeEnds[0]);
         pid = -1;
-        *error = ErrorText(result);
+        *error = ErrorText(childError);
         return false;
     }
     outputFd = pipeEnds[0];

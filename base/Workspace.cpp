@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -61,6 +65,27 @@ QString WorkspacePath(const QString &prefix)
 {
     static std::atomic<unsigned> counter{0};
     return QStringLiteral("%1/%2%3_%4_%5").arg(WorkspaceFolder(), prefix).arg(TickCount()).arg(qint64(getpid())).arg(++counter);
+}
+
+void RemoveStaleWorkspaceFiles()
+{
+    // The names WorkspacePath gives: a prefix, the tick, the process, the counter.
+    static const QRegularExpression made(QStringLiteral("^[A-Za-z]+\\d+_(\\d+)_\\d+"));
+    const QDir folder(WorkspaceFolder());
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = made.match(entry.fileName());
+        if (!match.hasMatch())
+            continue;
+        const pid_t owner = pid_t(match.captured(1).toLongLong());
+        // A process that still exists (or that this one may not signal) may be
+        // a running copy of the program: its files stay.
+        if (owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
 }
 
 QString BuildToolCommand(const QString &tool, const QString &extra, const QString &input, const QString &output)

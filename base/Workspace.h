@@ -21,6 +21,10 @@ bool WorkspaceNearlyFull();
 // Every temporary file or folder of a conversion, its "html" folder included
 // (WorkspacePath("html")), takes such a name so that conversions never share one.
 QString WorkspacePath(const QString &prefix);
+// Removes what conversions of copies of the program that no longer run left
+// in the workspace (a copy killed outright cleans up nothing). Files of a
+// running copy are never touched.
+void RemoveStaleWorkspaceFiles();
 // The command text of one tool call, as diagnostics show it: the quoted tool,
 // the extra arguments, the quoted input and the quoted output. The output may
 // hold several paths joined with "\" \"".

@@ -1,5 +1,6 @@
 #include "engine/KindleEpubEng.h"
 
+#include "base/Workspace.h"
 #include "engine/MobiEpubCore.h"
 
 KindleEpubEng::KindleEpubEng() : KindleEpubEng(std::make_unique<MobiEpubCore>())
@@ -9,6 +10,7 @@ KindleEpubEng::KindleEpubEng() : KindleEpubEng(std::make_unique<MobiEpubCore>())
 KindleEpubEng::KindleEpubEng(std::unique_ptr<BookConverter> bookConverter)
     : converter(std::move(bookConverter)), runner(QStringLiteral("azw"), QStringLiteral("epub"), *converter)
 {
+    RemoveStaleWorkspaceFiles();
 }
 
 KindleEpubEng::~KindleEpubEng() = default;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +57,46 @@ TEST(BuildToolCommand, QuotesToolInputAndOutput)
     for (const auto &[tool, extra, input, output, command] : cases)
         EXPECT_EQ(BuildToolCommand(QString::fromUtf8(tool), QString::fromUtf8(extra), QString::fromUtf8(input), QString::fromUtf8(output)),
                   QString::fromUtf8(command));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoveStaleWorkspaceFiles, RemovesOnlyWhatProcessesThatAreGoneLeft)
+{
+    QTemporaryDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    // A child that has ended and been reaped: its process id belongs to nobody.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const QString workspace = WorkspaceFolder();
+    const QDir folder(workspace);
+    const QString ownName = QFileInfo(WorkspacePath(QStringLiteral("tmpmobi"))).fileName();
+    const QString parentName = QStringLiteral("tmpmobi5_%1_1").arg(qint64(getppid()));
+    const QString goneFile = QStringLiteral("tmpmobi5_%1_1.mobi").arg(qint64(gone));
+    const QString goneFolder = QStringLiteral("html5_%1_2").arg(qint64(gone));
+    for (const QString &name : {ownName, parentName, goneFolder})
+        ASSERT_TRUE(folder.mkpath(name + QStringLiteral("/inside")));
+    for (const QString &name : {goneFile, QStringLiteral("notes.txt")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    RemoveStaleWorkspaceFiles();
+    if (savedData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedData);
+
+    QStringList left = folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList kept{ownName, parentName, QStringLiteral("notes.txt")};
+    kept.sort();
+    EXPECT_EQ(left, kept);
 }
 
 } // namespace
