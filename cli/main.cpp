@@ -42,27 +42,35 @@ const char kHelp[] =
     "terminal, and plain progress lines otherwise. The converter tools' own output\n"
     "is shown with QT_LOGGING_RULES=quillfold.tools.debug=true.\n"
     "\n"
-    "Ctrl-C stops the batch: the book being converted is stopped, the files not yet\n"
-    "reached are reported as Stopped, and existing EPUBs are left untouched.\n"
-    "A second Ctrl-C ends the program at once.\n"
+    "Ctrl-C (or SIGTERM, SIGHUP) stops the batch: the book being converted is\n"
+    "stopped, the files not yet reached are reported as Stopped, and existing EPUBs\n"
+    "are left untouched. A second Ctrl-C ends the program at once.\n"
     "\n"
-    "Exit status: 0 when every file finished, 1 when any did not, 2 on a usage error.\n";
+    "Exit status: 0 when every file finished, 1 when any did not, 2 on a usage error,\n"
+    "128 + the signal after a stop (130 for Ctrl-C).\n";
 
 std::atomic<bool> stopRequested{false};
+// The signal that asked for the stop; the exit status tells it as a shell does.
+std::atomic<int> stopSignal{0};
 
-void OnInterrupt(int)
+// Ctrl-C, a terminal that closes and a polite kill all stop the batch the same
+// way; a second one ends the program at once (its tools die with it).
+void OnStopSignal(int signal)
 {
-    if (stopRequested.exchange(true))
-        _exit(130);
+    int none = 0;
+    if (!stopSignal.compare_exchange_strong(none, signal))
+        _exit(128 + signal);
+    stopRequested = true;
 }
 
-void InstallInterruptHandler()
+void InstallStopHandlers()
 {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = &OnInterrupt;
+    action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 int UsageError(const QString &message)
@@ -122,7 +130,7 @@ int main(int argc, char *argv[])
     if (files.isEmpty())
         return UsageError(QStringLiteral("no file to convert"));
 
-    InstallInterruptHandler();
+    InstallStopHandlers();
     // Past a file-size limit a write is refused with EFBIG, which the
     // conversion reports as a full disk, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -136,5 +144,8 @@ int main(int argc, char *argv[])
     }
     close(nowhere);
     BatchConverter converter(settings, results, stderr);
-    return converter.Run(files, stopRequested) ? kAllFinished : kSomeNotFinished;
+    const bool allFinished = converter.Run(files, stopRequested);
+    if (stopSignal != 0)
+        return 128 + stopSignal;
+    return allFinished ? kAllFinished : kSomeNotFinished;
 }

@@ -256,6 +256,7 @@ struct StopCase
 {
     const char *tool;
     int progressLines; // progress lines printed before that tool starts
+    int signal;        // what stops the batch: Ctrl-C, a closed terminal or a polite kill
 };
 
 class StopDuringToolTest : public testing::TestWithParam<StopCase>
@@ -286,11 +287,11 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     }
     ASSERT_EQ(progressLines, GetParam().progressLines);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ::kill(pid_t(process->processId()), SIGINT);
+    ::kill(pid_t(process->processId()), GetParam().signal);
     ASSERT_TRUE(process->waitForFinished(10000));
     const CommandResult result = Sandbox::Finish(*process);
 
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 128 + GetParam().signal);
     EXPECT_TRUE(result.out.startsWith(QStringLiteral("Stopped: %1: stopped while ").arg(source)))
         << qPrintable(result.out);
     EXPECT_EQ(ReadBytes(epub), QByteArray("the result of an earlier run"));
@@ -299,8 +300,8 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, StopDuringToolTest,
-                         testing::Values(StopCase{"mobi2html", 2}, StopCase{"wkhtmltopdf", 3},
-                                         StopCase{"pdftohtml", 4}, StopCase{"7z", 5}),
+                         testing::Values(StopCase{"mobi2html", 2, SIGINT}, StopCase{"wkhtmltopdf", 3, SIGTERM},
+                                         StopCase{"pdftohtml", 4, SIGHUP}, StopCase{"7z", 5, SIGINT}),
                          [](const testing::TestParamInfo<StopCase> &info) {
                              return std::string(info.param.tool == std::string("7z") ? "archiver" : info.param.tool);
                          });
