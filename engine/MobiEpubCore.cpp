@@ -215,7 +215,7 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
         StageTimer timer("contents");
         NcxCreator ncx(facts.title, facts.author, BookIdentifier(facts.uuid));
         for (const ContentsEntry &entry : splitter.contents)
-            ncx.AddNavPoint(entry.label, entry.target);
+            ncx.AddNavPoint(entry.label, entry.target, entry.level);
         if (const Error saved = ncx.Save(contentFolder + u'/' + PackageNames::tableOfContents); saved.Failed())
             return StageFailed(kPackageStage, saved);
     }

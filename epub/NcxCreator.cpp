@@ -2,6 +2,8 @@
 
 #include "base/PackageNames.h"
 
+#include <algorithm>
+
 using Orvex::XmlNodePtr;
 
 NcxCreator::NcxCreator(QString title, QString author, QString identifier)
@@ -19,13 +21,19 @@ NcxCreator::NcxCreator(QString title, QString author, QString identifier)
     WriteNavMap();
 }
 
-void NcxCreator::AddNavPoint(QString label, QString src)
+void NcxCreator::AddNavPoint(QString label, QString src, int level)
 {
     if (!document)
         return;
-    const XmlNodePtr root = document->GetRoot();
+    // An entry more than one level below the last one goes inside that last
+    // one all the same: a navigation point can only nest one step.
+    openPoints.resize(std::min(openPoints.size(), size_t(std::max(level, 1) - 1)));
+    const XmlNodePtr parent =
+        openPoints.empty() ? document->GetRoot()->GetChild(QStringLiteral("navMap"), true) : openPoints.back();
     const XmlNodePtr navPoint = document->CreateElement(QStringLiteral("navPoint"), {});
-    root->GetChild(QStringLiteral("navMap"), true)->AppendChild(navPoint);
+    parent->AppendChild(navPoint);
+    openPoints.push_back(navPoint);
+    depth = std::max(depth, int(openPoints.size()));
     navPoint->SetAttribute(QStringLiteral("id"), QStringLiteral("NavPoint-%1").arg(counter));
     // Entries that lead to the same place (two headings on one page) must share
     // their play order, or reading systems and epubcheck reject the book.
@@ -48,7 +56,10 @@ Error NcxCreator::Save(QString path)
     // table-of-contents links still gets one: its title page, always packaged.
     if (counter == 1)
         AddNavPoint(QStringLiteral("Cover"), PackageNames::titlePage);
+    depthMeta->SetAttribute(QStringLiteral("content"), depth);
     const Error error = document->Save(path);
+    openPoints.clear();
+    depthMeta.reset();
     document.reset();
     saved = true;
     return error;
@@ -59,17 +70,18 @@ void NcxCreator::WriteHead(const QString &identifier)
     document->GetRoot()->AppendChild(document->CreateElement(QStringLiteral("head"), {}));
     WriteMeta(QStringLiteral("dtb:uid"), identifier);
     WriteMeta(QStringLiteral("epub-creator"), QStringLiteral("Pagemint (Version 0.0.1)"));
-    WriteMeta(QStringLiteral("dtb:depth"), QStringLiteral("1"));
+    depthMeta = WriteMeta(QStringLiteral("dtb:depth"), QStringLiteral("1"));
     WriteMeta(QStringLiteral("dtb:totalPageCount"), QStringLiteral("0"));
     WriteMeta(QStringLiteral("dtb:maxPageNumber"), QStringLiteral("0"));
 }
 
-void NcxCreator::WriteMeta(const QString &name, const QString &content)
+XmlNodePtr NcxCreator::WriteMeta(const QString &name, const QString &content)
 {
     const XmlNodePtr meta = document->CreateElement(QStringLiteral("meta"), {});
     meta->SetAttribute(QStringLiteral("name"), name);
     meta->SetAttribute(QStringLiteral("content"), content);
     document->GetRoot()->GetChild(QStringLiteral("head"), true)->AppendChild(meta);
+    return meta;
 }
 
 void NcxCreator::WriteDocText(const QString &element, const QString &text)

@@ -50,6 +50,48 @@ bool IsDangling(const QString &target, const QString &pageFileName)
     return target.isEmpty() || (!pageFileName.isEmpty() && target.section(u'#', 0, 0) == pageFileName);
 }
 
+// Whether the page shows anything besides its tags: blanks, including the
+// converter's "&#160;", show nothing.
+bool ShowsText(QStringView page)
+{
+    const QStringView blank = u"&#160;";
+    bool inTag = false;
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QChar c = page[i];
+        if (inTag) {
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            inTag = true;
+        } else if (page.mid(i).startsWith(blank)) {
+            i += blank.size() - 1;
+        } else if (!c.isSpace()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the text starts with the name of a list tag: "ul" and then the end
+// of the name.
+bool StartsListName(QStringView text)
+{
+    return text.startsWith(u"ul", Qt::CaseInsensitive) && (text.size() == 2 || text[2] == u'>' || text[2].isSpace());
+}
+
+// How many lists a stretch of the outline page opens, less the ones it closes.
+int ListDepthChange(QStringView stretch)
+{
+    int change = 0;
+    for (qsizetype tag = stretch.indexOf(u'<'); tag >= 0; tag = stretch.indexOf(u'<', tag + 1)) {
+        const QStringView name = stretch.mid(tag + 1);
+        if (StartsListName(name))
+            ++change;
+        else if (name.startsWith(u'/') && StartsListName(name.mid(1)))
+            --change;
+    }
+    return change;
+}
+
 // Adds an entry for every readable outline link that leads into the book.
 // Each link found is released once its entry is made, so that the found links
 // and the growing table do not take their most memory at the same time.
@@ -59,8 +101,18 @@ void AddOutlineEntries(QList<ContentsEntry> &entries, const HtmlSplitter &splitt
     auto links = SearchPattern::Matches(page, QStringLiteral("<A href=(?<href>.*?)>(?<title>.*?)</A>"),
                                         SearchPattern::IgnoreCase);
     const QString pageFileName = splitter.PageFileName();
+    // The outline nests its lists as the book's contents nest. An entry's
+    // level counts the kept entries whose lists enclose it, so the children
+    // of a dropped entry move up to the nearest kept one.
+    std::vector<int> keptListDepths;
+    int listDepth = 0;
+    qsizetype walked = 0;
     for (MatchResult &link : links) {
         const MatchResult found = std::exchange(link, MatchResult());
+        listDepth += ListDepthChange(QStringView(page).mid(walked, found.index - walked));
+        walked = found.index;
+        while (!keptListDepths.empty() && keptListDepths.back() >= listDepth)
+            keptListDepths.pop_back();
         const QString label = found.GroupValue(QStringLiteral("title"));
         if (!IsReadableTitle(label))
             continue;
@@ -69,7 +121,8 @@ void AddOutlineEntries(QList<ContentsEntry> &entries, const HtmlSplitter &splitt
         if (IsDangling(target, pageFileName))
             continue;
         // The converter escapes the label; the NCX writer escapes it again.
-        entries.append({DecodeEntities(label), target});
+        entries.append({DecodeEntities(label), target, int(keptListDepths.size()) + 1});
+        keptListDepths.push_back(listDepth);
     }
 }
 
@@ -104,7 +157,8 @@ CleanedPage CleanPage(const HtmlSplitter &splitter, const QString &page)
         text = RemoveTopLines(text, *options.topRule);
     if (options.bottomRule && options.bottomRule->enabled)
         text = RemoveBottomLines(text, *options.bottomRule);
-    CleanedPage cleaned = ConvertAnchors(EscapeBareAmpersands(FixTags(text)));
+    text = DropCoverImage(DropLocalLinks(FixTags(text)), splitter.CoverImagePrefix());
+    CleanedPage cleaned = ConvertAnchors(EscapeBareAmpersands(text));
     cleaned.text = CloseOpenTags(RebuildLines(AddImageAlt(cleaned.text)));
     return cleaned;
 }
@@ -197,6 +251,40 @@ QString FixTags(const QString &page)
 {
     return ReplaceAll(ReplaceAll(page, QStringLiteral("<A "), QStringLiteral("<a ")), QStringLiteral("<IMG "),
                       QStringLiteral("<img "));
+}
+
+QString DropLocalLinks(const QString &page)
+{
+    static const QRegularExpression localLink(QStringLiteral("<a\\s[^>]*?href\\s*=\\s*[\"']?(file:|/)[^>]*>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = page;
+    QRegularExpressionMatch link;
+    for (qsizetype from = 0; (link = localLink.match(text, from)).hasMatch();) {
+        from = link.capturedStart();
+        text.remove(from, link.capturedLength());
+        // Links do not nest: the first end tag after the start is the link's.
+        const qsizetype end = text.indexOf(QStringLiteral("</a>"), from, Qt::CaseInsensitive);
+        if (end >= 0)
+            text.remove(end, 4);
+    }
+    return text;
+}
+
+QString DropCoverImage(const QString &page, const QString &coverPrefix)
+{
+    if (coverPrefix.isEmpty() || ShowsText(page))
+        return page;
+    static const QRegularExpression image(QStringLiteral("<img\\s[^>]*?src\\s*=\\s*[\"']?([^\"'>]*)[^>]*>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QRegularExpressionMatch &found : image.globalMatch(page)) {
+        // The converter writes its pictures beside the page file, as "./name".
+        const QString source = found.captured(1);
+        if (QStringView(source).mid(source.lastIndexOf(u'/') + 1).startsWith(coverPrefix)) {
+            QString text = page;
+            return text.remove(found.capturedStart(), found.capturedLength());
+        }
+    }
+    return page;
 }
 
 QString EscapeBareAmpersands(const QString &page)

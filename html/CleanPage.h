@@ -40,6 +40,13 @@ QString RemoveTopLines(const QString &page, const LineRule &rule);
 QString RemoveBottomLines(const QString &page, const LineRule &rule);
 // Lower-case start tags of anchors and images.
 QString FixTags(const QString &page);
+// Links to file addresses and absolute paths dropped to their text: they
+// lead out of the book, into the machine that made it.
+QString DropLocalLinks(const QString &page);
+// The page without the cover picture (the image whose name starts with
+// coverPrefix) when the picture is all the page shows: the title page shows
+// it instead.
+QString DropCoverImage(const QString &page, const QString &coverPrefix);
 // Every "&" that starts no XML reference written as "&amp;": the converter
 // writes the query of a web link as it stands ("?a=1&b=2"), which is not XML.
 QString EscapeBareAmpersands(const QString &page);

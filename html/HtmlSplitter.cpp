@@ -66,6 +66,15 @@ QString HtmlSplitter::PageFileName() const
     return options ? FileNameOf(options->splitInput) : QString();
 }
 
+QString HtmlSplitter::CoverImagePrefix() const
+{
+    const QString pageFileName = PageFileName();
+    const QString pageFileEnd = QStringLiteral("s.html");
+    if (!pageFileName.endsWith(pageFileEnd))
+        return QString();
+    return pageFileName.chopped(pageFileEnd.size()) + QStringLiteral("-1_1.");
+}
+
 Error HtmlSplitter::SplitPages(QFile &input)
 {
     PatternSearcher searcher(&input);

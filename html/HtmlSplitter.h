@@ -26,6 +26,10 @@ public:
     Error Split(const ConversionOptions &conversion);
     // File name of the page file, which links in the book point into.
     QString PageFileName() const;
+    // Start of the name the converter gives the first picture of the first
+    // page ("Book-1_1." beside the page file "Books.html"): the book's cover
+    // when it has one. Empty before a split.
+    QString CoverImagePrefix() const;
 
     // Start of the outline page, compared ignoring case.
     static const QString outlineMarker;

@@ -102,11 +102,17 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
                 << qPrintable(entry.label) << " -> " << qPrintable(entry.target);
         }
         EXPECT_EQ(tocLabels, source.tocLabels);
+        QList<int> tocLevels;
+        for (const EpubBook::TocEntry &entry : epub.toc)
+            tocLevels << entry.level;
+        EXPECT_EQ(tocLevels, source.tocLevels);
     }
 
     if (source.hasCover) {
         const QString cover = epub.TitlePageImage();
         EXPECT_FALSE(QImage(cover).isNull()) << "title page cover " << qPrintable(cover);
+        // The cover shows once, on the title page.
+        EXPECT_FALSE(epub.ChapterImages().contains(cover)) << qPrintable(cover);
     } else {
         EXPECT_TRUE(TextCompare::Squeeze(epub.TitlePageText()).contains(TextCompare::Squeeze(source.title)));
     }
@@ -117,6 +123,9 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
         EXPECT_FALSE(QImage(image).isNull()) << qPrintable(image);
 
     EXPECT_EQ(epub.BrokenLinks(), QStringList());
+    // Nothing leads out of the book into the machine that made it.
+    for (const QString &link : epub.Links())
+        EXPECT_FALSE(link.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) << qPrintable(link);
     // A script of the book never ran while the pages were printed.
     EXPECT_FALSE(epub.ChapterText().contains(QStringLiteral("SCRIPT RAN")));
     EXPECT_EQ(TextCompare::FindMissingWord(TextCompare::Words(source.text), epub.ChapterText(), kMaxWordGap),

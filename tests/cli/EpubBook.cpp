@@ -129,9 +129,13 @@ QString EpubBook::Open(const QString &epubPath, const QString &folder)
         if (!Load(ncx, PathOf(ncxHref)))
             return QStringLiteral("the NCX does not load");
         ForEachElement(Child(ncx.document_element(), "navMap"), [this](const pugi::xml_node &node) {
-            if (IsNamed(node, "navPoint"))
-                toc.push_back({Text(Child(Child(node, "navLabel"), "text")),
-                               QString::fromUtf8(Child(node, "content").attribute("src").value())});
+            if (!IsNamed(node, "navPoint"))
+                return;
+            int level = 1;
+            for (pugi::xml_node parent = node.parent(); IsNamed(parent, "navPoint"); parent = parent.parent())
+                ++level;
+            toc.push_back({Text(Child(Child(node, "navLabel"), "text")),
+                           QString::fromUtf8(Child(node, "content").attribute("src").value()), level});
         });
     }
     return QString();
@@ -195,6 +199,26 @@ QString EpubBook::TitlePageText() const
     if (!titlePage.isEmpty() && Load(page, PathOf(titlePage)))
         AppendText(Child(page.document_element(), "body"), text);
     return text;
+}
+
+QStringList EpubBook::Links() const
+{
+    QStringList links;
+    QDir content(contentFolder);
+    for (const QFileInfo &info : content.entryInfoList({QStringLiteral("*.html"), QStringLiteral("*.ncx"),
+                                                        QStringLiteral("*.opf")},
+                                                       QDir::Files)) {
+        pugi::xml_document document;
+        if (!Load(document, info.filePath()))
+            continue;
+        ForEachElement(document.document_element(), [&](const pugi::xml_node &node) {
+            for (const char *attribute : {"href", "src"}) {
+                if (node.attribute(attribute))
+                    links << QString::fromUtf8(node.attribute(attribute).value());
+            }
+        });
+    }
+    return links;
 }
 
 QStringList EpubBook::BrokenLinks() const

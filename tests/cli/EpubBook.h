@@ -14,6 +14,7 @@ public:
     {
         QString label;
         QString target; // the content src, relative to the package document
+        int level = 1;  // 1 at the top of the navigation map, one more per enclosing navPoint
     };
 
     // Unpacks the EPUB into the folder and reads its package; empty on success, else what went wrong.
@@ -34,6 +35,8 @@ public:
     QString TitlePageImage() const;
     // The text of the title page.
     QString TitlePageText() const;
+    // Every href and src of the package (manifest, NCX, pages), as written.
+    QStringList Links() const;
     // Links of the package (manifest, NCX, pages) whose file or fragment does not exist.
     QStringList BrokenLinks() const;
     // The text that follows the target of a table-of-contents entry, up to the given length.

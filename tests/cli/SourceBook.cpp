@@ -22,11 +22,12 @@ QString TakeString(char *value)
     return text;
 }
 
-void CollectLabels(const pugi::xml_node &node, QStringList &labels)
+void CollectLabels(const pugi::xml_node &node, int level, QStringList &labels, QList<int> &levels)
 {
     for (pugi::xml_node child : node.children("navPoint")) {
         labels << QString::fromUtf8(child.child("navLabel").child_value("text")).trimmed();
-        CollectLabels(child, labels);
+        levels << level;
+        CollectLabels(child, level + 1, labels, levels);
     }
 }
 
@@ -48,17 +49,20 @@ QString SourceBook::Open(const QString &path)
     const bool cp1252 = book->mh && book->mh->text_encoding && *book->mh->text_encoding == MOBI_CP1252;
     QStringDecoder decoder(cp1252 ? "windows-1252" : "UTF-8");
     static const QRegularExpression image(QStringLiteral("<img[\\s>]"), QRegularExpression::CaseInsensitiveOption);
+    // A picture on the web is not part of the book, and no converter brings it in.
+    static const QRegularExpression webImage(QStringLiteral("<img\\s[^>]*src\\s*=\\s*[\"']?https?:"),
+                                             QRegularExpression::CaseInsensitiveOption);
     for (MOBIPart *part = rawml->markup; part; part = part->next) {
         const QString markup = decoder(QByteArrayView(part->data, qsizetype(part->size)));
         text += TextCompare::HtmlText(markup) + u'\n';
-        imageCount += int(markup.count(image));
+        imageCount += int(markup.count(image) - markup.count(webImage));
     }
     for (MOBIPart *part = rawml->resources; part; part = part->next) {
         if (part->type != T_NCX)
             continue;
         pugi::xml_document ncx;
         if (ncx.load_buffer(part->data, part->size))
-            CollectLabels(ncx.document_element().child("navMap"), tocLabels);
+            CollectLabels(ncx.document_element().child("navMap"), 1, tocLabels, tocLevels);
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@ public:
     QString date;
     bool hasCover = false;
     QStringList tocLabels; // the table of contents in document order; empty when the book has none
+    QList<int> tocLevels;  // how deep each of tocLabels is nested, 1 at the top
     QString text;          // the text of every markup part in reading order
-    int imageCount = 0;    // img elements of the markup
+    int imageCount = 0;    // img elements of the markup, pictures on the web left out
 };

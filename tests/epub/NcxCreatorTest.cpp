@@ -9,20 +9,26 @@
 
 namespace {
 
-const std::string head =
-    "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><head>"
-    "<meta name=\"dtb:uid\" content=\"urn:uuid:ID\"/>"
-    "<meta name=\"epub-creator\" content=\"Pagemint (Version 0.0.1)\"/>"
-    "<meta name=\"dtb:depth\" content=\"1\"/>"
-    "<meta name=\"dtb:totalPageCount\" content=\"0\"/>"
-    "<meta name=\"dtb:maxPageNumber\" content=\"0\"/></head>"
-    "<docTitle><text>title</text></docTitle><docAuthor><text>author</text></docAuthor>";
+std::string Head(int depth)
+{
+    return "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\"><head>"
+           "<meta name=\"dtb:uid\" content=\"urn:uuid:ID\"/>"
+           "<meta name=\"epub-creator\" content=\"Pagemint (Version 0.0.1)\"/>"
+           "<meta name=\"dtb:depth\" content=\"" + std::to_string(depth) + "\"/>"
+           "<meta name=\"dtb:totalPageCount\" content=\"0\"/>"
+           "<meta name=\"dtb:maxPageNumber\" content=\"0\"/></head>"
+           "<docTitle><text>title</text></docTitle><docAuthor><text>author</text></docAuthor>";
+}
 
-std::string NavPoint(int n, const std::string &label, const std::string &src, int playOrder = 0)
+const std::string head = Head(1);
+
+// A navigation point with the points nested in it.
+std::string NavPoint(int n, const std::string &label, const std::string &src, int playOrder = 0,
+                     const std::string &children = {})
 {
     return "<navPoint id=\"NavPoint-" + std::to_string(n) + "\" playOrder=\"" + std::to_string(playOrder ? playOrder : n)
            + "\"><navLabel><text>"
-           + label + "</text></navLabel><content src=\"" + src + "\"/></navPoint>";
+           + label + "</text></navLabel><content src=\"" + src + "\"/>" + children + "</navPoint>";
 }
 
 class NcxCreatorTest : public testing::Test
@@ -47,6 +53,43 @@ TEST_F(NcxCreatorTest, EntriesGetNumberedIdsAndPlayOrdersInTheOrderAdded)
     ncx.AddNavPoint("Two", "part1.html#p5");
     EXPECT_EQ(Written(ncx), head + "<navMap>" + NavPoint(1, "One", "part0.html#p1") + NavPoint(2, "Two", "part1.html#p5")
                                 + NavPoint(3, "Two", "part1.html#p5", 2) + "</navMap></ncx>");
+}
+
+// Each entry goes inside the last entry of the level above it; a level more
+// than one below nests one step only. Play orders stay in the order added.
+TEST_F(NcxCreatorTest, EntriesNestByTheirLevels)
+{
+    struct Added
+    {
+        const char *label;
+        const char *src;
+        int level;
+    };
+    struct Case
+    {
+        std::vector<Added> entries;
+        std::string navMap;
+        int depth;
+    };
+    const Case cases[] = {
+        {{{"A", "a.html", 1}, {"B", "b.html", 2}, {"C", "c.html", 2}, {"D", "d.html", 1}},
+         NavPoint(1, "A", "a.html", 0, NavPoint(2, "B", "b.html") + NavPoint(3, "C", "c.html"))
+             + NavPoint(4, "D", "d.html"),
+         2},
+        {{{"A", "a.html", 1}, {"B", "b.html", 2}, {"C", "c.html", 3}, {"D", "d.html", 1}},
+         NavPoint(1, "A", "a.html", 0, NavPoint(2, "B", "b.html", 0, NavPoint(3, "C", "c.html")))
+             + NavPoint(4, "D", "d.html"),
+         3},
+        {{{"A", "a.html", 1}, {"B", "b.html", 4}, {"C", "c.html", 2}},
+         NavPoint(1, "A", "a.html", 0, NavPoint(2, "B", "b.html") + NavPoint(3, "C", "c.html")), 2},
+        {{{"A", "a.html", 2}, {"B", "a.html", 1}}, NavPoint(1, "A", "a.html") + NavPoint(2, "B", "a.html", 1), 1},
+    };
+    for (const Case &c : cases) {
+        NcxCreator ncx("title", "author", "urn:uuid:ID");
+        for (const Added &entry : c.entries)
+            ncx.AddNavPoint(entry.label, entry.src, entry.level);
+        EXPECT_EQ(Written(ncx), Head(c.depth) + "<navMap>" + c.navMap + "</navMap></ncx>");
+    }
 }
 
 TEST_F(NcxCreatorTest, LabelsAndTargetsAreEscaped)

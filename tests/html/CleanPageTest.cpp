@@ -15,12 +15,13 @@ struct Entry
 {
     std::string label;
     std::string src;
+    int level = 1;
     bool operator==(const Entry &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &out, const Entry &entry)
 {
-    return out << '{' << entry.label << ", " << entry.src << '}';
+    return out << '{' << entry.label << ", " << entry.src << ", " << entry.level << '}';
 }
 
 // The splitter's state as the passes see it in the middle of a split.
@@ -38,7 +39,7 @@ protected:
     {
         std::vector<Entry> entries;
         for (const ContentsEntry &entry : page.contents)
-            entries.push_back({entry.label.toStdString(), entry.target.toStdString()});
+            entries.push_back({entry.label.toStdString(), entry.target.toStdString(), entry.level});
         return entries;
     }
 
@@ -76,6 +77,9 @@ TEST_F(CleanPageTest, WholePages)
         {"<a name=5></a><b>Bold that runs<br/>\r\non", "<a id=\"page5\"></a><b>Bold that runs<br/>on<br/></b>"},
         {"<a name=6></a>on</b> and on<br/>", "<a id=\"page6\"></a>on and on<br/>"},
         {"<A HREF=\"Books.html#2\">Link</A><br/>", "<a HREF=\"Books.html#2\">Link</a><br/>"},
+        // The title page shows the cover; the page file's first page does not again.
+        {"<a name=1></a><img src=\"./Book-1_1.jpg\"/><br/>\r\n", "<a id=\"page1\"></a><br/>"},
+        {"<a href=\"file:///tmp/Leafbind/html/x.html\">Elsewhere</a><br/>", "Elsewhere<br/>"},
         // The rules look for lines, which are gone by the time they run.
         {"<a name=7></a><b>IV</b><br>\r\nRunning head<br>\r\nText<br/>",
          "<a id=\"page7\"></a><b>IV</b><br/>Running head<br/>Text<br/>"},
@@ -102,10 +106,48 @@ TEST_F(CleanPageTest, OutlinePageBecomesTheTableOfContents)
     EXPECT_TRUE(page.text.isEmpty());
     EXPECT_TRUE(page.anchors.isEmpty());
     const std::vector<Entry> expected = {
-        {"Chapter One", "part0.html#page1"}, {"Tom & Jerry", "part0.html#page2"}, {"Глава", "part3.html#page12"},
+        {"Chapter One", "part0.html#page1"}, {"Tom & Jerry", "part0.html#page2", 2}, {"Глава", "part3.html#page12"},
         {"Same file", "part0.html#page2"},   {"Elsewhere", "http://example.com/"},
     };
     EXPECT_EQ(TableOfContents(page), expected);
+}
+
+// Levels follow the nesting of the outline's lists; the children of an entry
+// that is dropped go to the nearest kept entry above them.
+TEST_F(CleanPageTest, OutlineEntriesTakeTheLevelsOfTheirLists)
+{
+    for (const char *anchor : {"1", "2", "3", "4"})
+        splitter.anchorMap.Insert(anchor, "part0.html");
+    struct Case
+    {
+        QString lists;
+        std::vector<int> levels;
+    };
+    const Case cases[] = {
+        {"<ul><li><a href=\"#1\">A</a></li><li><a href=\"#2\">B</a></li></ul>", {1, 1}},
+        {"<ul><li><a href=\"#1\">A</a><ul><li><a href=\"#2\">B</a><ul><li><a href=\"#3\">C</a></li></ul>"
+         "</li></ul></li><li><a href=\"#4\">D</a></li></ul>",
+         {1, 2, 3, 1}},
+        // A list that opens straight inside another still nests only one step.
+        {"<UL><li><a href=\"#1\">A</a><UL>\r\n<ul class=\"x\"><li><a href=\"#2\">B</a></li></ul></UL>"
+         "<li><a href=\"#3\">C</a></li></UL>",
+         {1, 2, 1}},
+        // Unreadable parent: its child moves up to the top.
+        {"<ul><li><a href=\"#1\">A</a><ul><li><a href=\"#2\">B</a></li></ul></li>"
+         "<li><a href=\"#3\">42</a><ul><li><a href=\"#4\">D</a></li></ul></li></ul>",
+         {1, 2, 1}},
+        // Dangling parent inside a kept one: its child stays below the kept one.
+        {"<ul><li><a href=\"#1\">A</a><ul><li><a href=\"Books.html#99\">Gone</a><ul><li><a href=\"#2\">B</a></li></ul>"
+         "</li><li><a href=\"#3\">C</a></li></ul></li></ul>",
+         {1, 2, 2}},
+    };
+    for (const Case &c : cases) {
+        const CleanedPage page = CleanPage(splitter, "<a name=\"outline\"></a><h1>Document Outline</h1>" + c.lists);
+        std::vector<int> levels;
+        for (const ContentsEntry &entry : page.contents)
+            levels.push_back(entry.level);
+        EXPECT_EQ(levels, c.levels) << c.lists.toStdString();
+    }
 }
 
 TEST_F(CleanPageTest, OutlineWithoutLinksGivesNoEntries)
@@ -170,6 +212,40 @@ TEST(CleanPagePasses, LineRules)
 TEST(CleanPagePasses, FixTags)
 {
     EXPECT_EQ(FixTags("<A HREF=x>y</A><IMG src=x><Img src=y><AREA x>"), "<a HREF=x>y</A><img src=x><Img src=y><AREA x>");
+}
+
+TEST(CleanPagePasses, DropLocalLinks)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"<a href=\"file:///tmp/Leafbind/html/other.html#x\">See <b>this</b></a> now",
+         "See <b>this</b> now"},
+        {"<a class=\"c\" HREF='FILE:x.html'>One</A><a href=/home/u/Leafbind/x.html>Two</a>", "OneTwo"},
+        // Web links and links between chapters stay.
+        {"<a href=\"http://example.com/\">Web</a><a href=\"https://x/\">S</a><a href=\"mailto:a@b\">M</a>",
+         "<a href=\"http://example.com/\">Web</a><a href=\"https://x/\">S</a><a href=\"mailto:a@b\">M</a>"},
+        {"<a href=\"Books.html#5\">Next</a><a id=\"page3\"></a>",
+         "<a href=\"Books.html#5\">Next</a><a id=\"page3\"></a>"},
+        {"<a href=\"file:///x\">open to the end", "open to the end"},
+    };
+    for (const auto &[page, dropped] : cases)
+        EXPECT_EQ(DropLocalLinks(page), dropped) << page.toStdString();
+}
+
+TEST(CleanPagePasses, DropCoverImage)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"<a name=1></a><img src=\"Book-1_1.jpg\"/><br/>", "<a name=1></a><br/>"},
+        {"<a name=1></a><img src=\"./Book-1_1.jpg\" alt=\"\" /><br/>", "<a name=1></a><br/>"},
+        {"<a name=1></a>&#160;<IMG width=\"3\" src=\"Book-1_1.png\"><br/>", "<a name=1></a>&#160;<br/>"},
+        // A picture that shares its page with text belongs to the chapter.
+        {"<a name=1></a><img src=\"Book-1_1.jpg\"/><br/>Chapter One<br/>",
+         "<a name=1></a><img src=\"Book-1_1.jpg\"/><br/>Chapter One<br/>"},
+        {"<a name=2></a><img src=\"Book-2_1.jpg\"/><br/>", "<a name=2></a><img src=\"Book-2_1.jpg\"/><br/>"},
+        {"<a name=1></a><img src=\"Other-1_1.jpg\"/><br/>", "<a name=1></a><img src=\"Other-1_1.jpg\"/><br/>"},
+    };
+    for (const auto &[page, dropped] : cases)
+        EXPECT_EQ(DropCoverImage(page, "Book-1_1."), dropped) << page.toStdString();
+    EXPECT_EQ(DropCoverImage("<img src=\"-1_1.jpg\"/>", QString()), "<img src=\"-1_1.jpg\"/>");
 }
 
 TEST(CleanPagePasses, EscapeBareAmpersands)
