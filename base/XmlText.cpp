@@ -30,3 +30,22 @@ QString XmlEscaped(const QString &text)
     }
     return escaped;
 }
+
+bool MarkupShowsText(QStringView markup)
+{
+    const QStringView blank = u"&#160;";
+    bool inTag = false;
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        const QChar c = markup[i];
+        if (inTag) {
+            inTag = c != u'>';
+        } else if (c == u'<') {
+            inTag = true;
+        } else if (markup.sliced(i).startsWith(blank)) {
+            i += blank.size() - 1;
+        } else if (!c.isSpace()) {
+            return true;
+        }
+    }
+    return false;
+}

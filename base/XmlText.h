@@ -10,3 +10,6 @@ QString XmlAllowedText(const QString &text);
 // The allowed text with "&", "<", ">", '"' and "'" written as references, for
 // element content and attribute values alike.
 QString XmlEscaped(const QString &text);
+// Whether markup shows anything besides its tags: blanks, the converter's
+// "&#160;" among them, show nothing.
+bool MarkupShowsText(QStringView markup);

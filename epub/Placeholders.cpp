@@ -36,26 +36,13 @@ bool FirstPageHoldsText(const QString &contentFolder)
         return false;
     const QString text = QString::fromUtf8(chapter.readAll());
     const QString anchor = QStringLiteral("id=\"page");
-    const qsizetype start = text.indexOf(anchor + QStringLiteral("1\""));
-    if (start < 0)
+    const qsizetype at = text.indexOf(anchor + QStringLiteral("1\""));
+    if (at < 0)
         return false;
-    const qsizetype next = text.indexOf(anchor, start + anchor.size());
+    const qsizetype start = text.lastIndexOf(u'<', at);
+    const qsizetype next = text.indexOf(anchor, at + anchor.size());
     const QStringView page = QStringView(text).sliced(start, (next < 0 ? text.size() : next) - start);
-    const QStringView blank = u"&#160;";
-    bool inTag = true; // the page starts inside its anchor tag
-    for (qsizetype i = 0; i < page.size(); ++i) {
-        const QChar c = page[i];
-        if (inTag) {
-            inTag = c != u'>';
-        } else if (c == u'<') {
-            inTag = true;
-        } else if (page.sliced(i).startsWith(blank)) {
-            i += blank.size() - 1;
-        } else if (!c.isSpace()) {
-            return true;
-        }
-    }
-    return false;
+    return MarkupShowsText(page);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "html/CleanPage.h"
 
 #include "base/AsciiCase.h"
+#include "base/XmlText.h"
 #include "html/ConversionOptions.h"
 #include "html/HtmlSplitter.h"
 #include "html/LineRule.h"
@@ -48,27 +49,6 @@ bool IsNameCharacter(QChar c)
 bool IsDangling(const QString &target, const QString &pageFileName)
 {
     return target.isEmpty() || (!pageFileName.isEmpty() && target.section(u'#', 0, 0) == pageFileName);
-}
-
-// Whether the page shows anything besides its tags: blanks, including the
-// converter's "&#160;", show nothing.
-bool ShowsText(QStringView page)
-{
-    const QStringView blank = u"&#160;";
-    bool inTag = false;
-    for (qsizetype i = 0; i < page.size(); ++i) {
-        const QChar c = page[i];
-        if (inTag) {
-            inTag = c != u'>';
-        } else if (c == u'<') {
-            inTag = true;
-        } else if (page.mid(i).startsWith(blank)) {
-            i += blank.size() - 1;
-        } else if (!c.isSpace()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Whether the text starts with the name of a list tag: "ul" and then the end
@@ -272,7 +252,7 @@ QString DropLocalLinks(const QString &page)
 
 QString DropCoverImage(const QString &page, const QString &coverPrefix)
 {
-    if (coverPrefix.isEmpty() || ShowsText(page))
+    if (coverPrefix.isEmpty() || MarkupShowsText(page))
         return page;
     static const QRegularExpression image(QStringLiteral("<img\\s[^>]*?src\\s*=\\s*[\"']?([^\"'>]*)[^>]*>"),
                                           QRegularExpression::CaseInsensitiveOption);
