@@ -4,6 +4,7 @@
 #include "base/FileIO.h"
 #include "base/PackageNames.h"
 #include "base/PathHelpers.h"
+#include "base/SourceFacts.h"
 #include "base/Workspace.h"
 #include "engine/JobControl.h"
 #include "epub/BookId.h"
@@ -79,6 +80,30 @@ QString BookNameOf(const QString &sourcePath)
     return PackageNames::IsChapterFile(bookName + QStringLiteral(".html")) ? bookName + u'_' : bookName;
 }
 
+// The facts the head page gives, completed by those the extraction wrote
+// beside its page; without that file the head page's author stands alone.
+BookFacts MakeFacts(const MetaData &metaData, const QString &factsPath)
+{
+    BookFacts facts;
+    facts.title = metaData.title;
+    facts.date = metaData.date;
+    // The package document and its table of contents must carry the same
+    // identifier, or readers reject the book.
+    facts.uuid = NewBookUuid();
+    SourceFacts source;
+    if (SourceFacts::Read(factsPath, source).Failed())
+        qCInfo(lcPipeline, "no facts file, the head page alone describes the book");
+    facts.authors = source.authors;
+    if (facts.authors.isEmpty() && !metaData.author.isEmpty())
+        facts.authors = QStringList{metaData.author};
+    facts.language = source.language;
+    facts.description = source.description;
+    facts.subjects = source.subjects;
+    facts.publisher = source.publisher;
+    facts.isbn = source.isbn;
+    return facts;
+}
+
 } // namespace
 
 struct MobiEpubCore::Names
@@ -89,6 +114,8 @@ struct MobiEpubCore::Names
     QString sourceCopy;
     QString htmlFolder;
     QString convertedPage;
+    QString convertedFacts;
+    QString facts;
     QString pdf;
     QString packageFolder;
     QString oebpsFolder;
@@ -113,6 +140,8 @@ bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath,
     names.sourceCopy = names.mobiStem + QStringLiteral(".mobi");
     names.htmlFolder = WorkspacePath(QStringLiteral("html"));
     names.convertedPage = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".html");
+    names.convertedFacts = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".facts");
+    names.facts = names.mobiStem + QStringLiteral(".facts");
     names.pdf = names.mobiStem + QStringLiteral(".pdf");
     names.packageFolder = WorkspacePath(QStringLiteral("tmppdf"));
     names.oebpsFolder = names.packageFolder + QStringLiteral("/OEBPS");
@@ -169,7 +198,10 @@ bool MobiEpubCore::ExtractSource(const Names &names)
     if (!FileExists(names.pdf))
         return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
 
-    // The pages are in the PDF now; what they were made from can go.
+    // The pages are in the PDF now; what they were made from can go, all but
+    // the facts the PDF cannot carry.
+    QFile::remove(names.facts);
+    QFile::rename(names.convertedFacts, names.facts);
     QFile::remove(names.sourceCopy);
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
@@ -208,12 +240,10 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
         StageTimer timer("metadata");
         metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
     }
-    // The package document and its table of contents must carry the same
-    // identifier, or readers reject the book.
-    const BookFacts facts{metaData.title, metaData.author, metaData.date, NewBookUuid()};
+    const BookFacts facts = MakeFacts(metaData, names.facts);
     {
         StageTimer timer("contents");
-        NcxCreator ncx(facts.title, facts.author, BookIdentifier(facts.uuid));
+        NcxCreator ncx(facts.title, facts.JoinedAuthors(), BookIdentifier(facts.uuid));
         for (const ContentsEntry &entry : splitter.contents)
             ncx.AddNavPoint(entry.label, entry.target, entry.level);
         if (const Error saved = ncx.Save(contentFolder + u'/' + PackageNames::tableOfContents); saved.Failed())
@@ -338,6 +368,7 @@ void MobiEpubCore::CleanUp(const Names &names)
     QFile::remove(names.sourceCopy);
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
+    QFile::remove(names.facts);
     QFile::remove(names.pdf);
     QFile::remove(names.archive);
     RemoveFolder(names.packageFolder);

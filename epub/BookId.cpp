@@ -4,7 +4,7 @@
 
 QString NewBookUuid()
 {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().replace(u'-', u'_');
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
 QString BookIdentifier(const QString &uuid)

@@ -54,6 +54,16 @@ XmlNodePtr CXmlNode::GetChild(const QString &name, bool create)
     return found ? std::make_shared<CXmlNode>(dom, found) : std::make_shared<CXmlNode>();
 }
 
+XmlNodePtr CXmlNode::InsertSiblingAfter(const QString &localName)
+{
+    if (IsEmpty() || !IsXmlName(localName) || localName.contains(u':'))
+        return std::make_shared<CXmlNode>();
+    const QByteArrayView name(element.name());
+    const QByteArray qualifiedName = name.first(name.indexOf(':') + 1).toByteArray() + XmlText(localName);
+    const pugi::xml_node sibling = element.parent().insert_child_after(qualifiedName.constData(), element);
+    return sibling ? std::make_shared<CXmlNode>(dom, sibling) : std::make_shared<CXmlNode>();
+}
+
 void CXmlNode::AppendChild(const XmlNodePtr &child)
 {
     if (IsEmpty() || !child || child->IsEmpty() || child->dom != dom)

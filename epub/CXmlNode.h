@@ -27,6 +27,9 @@ public:
     // The first child element with this local name, whatever its prefix; when
     // there is none and create is set, a new element appended as last child.
     std::shared_ptr<CXmlNode> GetChild(const QString &name, bool create);
+    // A new element right after this one, with this element's prefix before the
+    // local name so that it lands in the same namespace; an empty node on failure.
+    std::shared_ptr<CXmlNode> InsertSiblingAfter(const QString &localName);
     // Moves the child to the end of this node's children; ignored on failure.
     void AppendChild(const std::shared_ptr<CXmlNode> &child);
     // Takes the element out of its parent; it can be appended again later.

@@ -85,6 +85,48 @@ XmlNodePtr FillOptional(const XmlNodePtr &metadata, const QString &name, const Q
     return element;
 }
 
+// A new element after the previous one, or the previous one itself when there
+// is no value: an empty subject or publisher is not allowed.
+XmlNodePtr InsertText(const XmlNodePtr &previous, const QString &name, const QString &value)
+{
+    if (value.isEmpty())
+        return previous;
+    const XmlNodePtr element = previous->InsertSiblingAfter(name);
+    element->SetText(value);
+    return element;
+}
+
+// The skeleton's element, or else a new one after the anchor, so that it gets
+// the anchor's namespace prefix.
+XmlNodePtr ChildOrSibling(const XmlNodePtr &metadata, const QString &name, const XmlNodePtr &anchor)
+{
+    const XmlNodePtr element = metadata->GetChild(name, false);
+    return element->IsEmpty() ? anchor->InsertSiblingAfter(name) : element;
+}
+
+// A bare file-as or role attribute is not allowed in the package format; they live in the package namespace.
+void FillCreator(const XmlNodePtr &creator, const QString &author)
+{
+    creator->SetText(author);
+    creator->SetAttribute(QStringLiteral("role"), QStringLiteral("aut"), QStringLiteral("opf"), opfNamespace);
+    creator->SetAttribute(QStringLiteral("file-as"), author, QStringLiteral("opf"), opfNamespace);
+}
+
+// One creator per author where the skeleton has its creator; the last one, or
+// an empty node when the book names no author.
+XmlNodePtr WriteCreators(const XmlNodePtr &metadata, const QStringList &authors)
+{
+    XmlNodePtr creator = FillOptional(metadata, QStringLiteral("creator"), authors.value(0));
+    if (authors.isEmpty())
+        return creator;
+    FillCreator(creator, authors.front());
+    for (qsizetype i = 1; i < authors.size(); ++i) {
+        creator = creator->InsertSiblingAfter(QStringLiteral("creator"));
+        FillCreator(creator, authors[i]);
+    }
+    return creator;
+}
+
 } // namespace
 
 OpfWriter::OpfWriter(const QString &contentFolder)
@@ -198,10 +240,23 @@ void OpfWriter::WriteGuide()
 void OpfWriter::WriteMetadata(const BookFacts &facts)
 {
     const XmlNodePtr metadata = document.GetRoot()->GetChild(QStringLiteral("metadata"), true);
-    metadata->GetChild(QStringLiteral("title"), true)->SetText(facts.title);
-    // A bare file-as attribute is not allowed in the package format; it lives in the package namespace.
-    FillOptional(metadata, QStringLiteral("creator"), facts.author)
-        ->SetAttribute(QStringLiteral("file-as"), facts.author, QStringLiteral("opf"), opfNamespace);
+    const XmlNodePtr title = metadata->GetChild(QStringLiteral("title"), true);
+    title->SetText(facts.title);
+    const XmlNodePtr lastCreator = WriteCreators(metadata, facts.authors);
+    XmlNodePtr previous = lastCreator->IsEmpty() ? title : lastCreator;
+    // After the authors, in the order the package format lists these elements.
+    for (const QString &subject : facts.subjects)
+        previous = InsertText(previous, QStringLiteral("subject"), subject);
+    previous = InsertText(previous, QStringLiteral("description"), facts.description);
+    InsertText(previous, QStringLiteral("publisher"), facts.publisher);
     FillOptional(metadata, QStringLiteral("date"), facts.date);
-    metadata->GetChild(QStringLiteral("identifier"), true)->SetText(BookIdentifier(facts.uuid));
+    // The format requires a language; "und" says the book does not tell.
+    ChildOrSibling(metadata, QStringLiteral("language"), title)
+        ->SetText(facts.language.isEmpty() ? QStringLiteral("und") : facts.language);
+    const XmlNodePtr identifier = metadata->GetChild(QStringLiteral("identifier"), true);
+    identifier->SetText(BookIdentifier(facts.uuid));
+    if (!facts.isbn.isEmpty()) {
+        InsertText(identifier, QStringLiteral("identifier"), facts.isbn)
+            ->SetAttribute(QStringLiteral("scheme"), QStringLiteral("ISBN"), QStringLiteral("opf"), opfNamespace);
+    }
 }

@@ -50,7 +50,7 @@ bool FirstPageHoldsText(const QString &contentFolder)
 PlaceholderTable MakePlaceholders(const BookFacts &facts)
 {
     PlaceholderTable placeholders;
-    placeholders.insert(authorKey, XmlEscaped(facts.author));
+    placeholders.insert(authorKey, XmlEscaped(facts.JoinedAuthors()));
     placeholders.insert(titleKey, XmlEscaped(facts.title));
     placeholders.insert(QStringLiteral("##Date##"), XmlEscaped(facts.date));
     placeholders.insert(QStringLiteral("##UUID##"), XmlEscaped(facts.uuid));

@@ -88,7 +88,16 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
     ASSERT_EQ(epub.Open(epubPath, scratch), QString());
 
     EXPECT_EQ(epub.title, source.title);
-    EXPECT_TRUE(epub.creator.contains(source.author)) << qPrintable(epub.creator);
+    // One creator per author record; libmobi's own reading names them all in one line.
+    EXPECT_EQ(epub.creators, source.authors);
+    for (const QString &creator : epub.creators)
+        EXPECT_TRUE(source.author.contains(creator)) << qPrintable(creator);
+    EXPECT_EQ(epub.language, source.language.isEmpty() ? QStringLiteral("und") : source.language);
+    EXPECT_EQ(epub.description, source.description.trimmed());
+    EXPECT_EQ(epub.subjects, source.subjects);
+    EXPECT_EQ(epub.publisher, source.publisher);
+    EXPECT_EQ(epub.isbn, source.isbn);
+    EXPECT_TRUE(epub.identifier.startsWith(QStringLiteral("urn:uuid:"))) << qPrintable(epub.identifier);
     EXPECT_EQ(epub.date.left(10), source.date.left(10));
 
     // A book without a table of contents gets one of the converter's own; its

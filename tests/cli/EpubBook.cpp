@@ -107,6 +107,17 @@ QString EpubBook::Open(const QString &epubPath, const QString &folder)
     creator = Text(Child(metadata, "creator"));
     date = Text(Child(metadata, "date"));
     identifier = Text(Child(metadata, "identifier"));
+    language = Text(Child(metadata, "language"));
+    description = Text(Child(metadata, "description"));
+    publisher = Text(Child(metadata, "publisher"));
+    for (pugi::xml_node element : metadata.children()) {
+        if (IsNamed(element, "creator"))
+            creators << Text(element);
+        else if (IsNamed(element, "subject"))
+            subjects << Text(element);
+        else if (IsNamed(element, "identifier") && std::strcmp(element.attribute("opf:scheme").value(), "ISBN") == 0)
+            isbn = Text(element);
+    }
 
     QHash<QString, QString> hrefOfId;
     QString ncxHref;

@@ -21,7 +21,13 @@ public:
     QString Open(const QString &epubPath, const QString &folder);
 
     QString title;
-    QString creator;
+    QString creator;      // the first creator
+    QStringList creators; // every creator, in document order
+    QString language;
+    QString description;
+    QStringList subjects;
+    QString publisher;
+    QString isbn; // the identifier of scheme ISBN
     QString date;
     QString identifier;
     QStringList spine;           // hrefs of the reading order

@@ -31,6 +31,18 @@ void CollectLabels(const pugi::xml_node &node, int level, QStringList &labels, Q
     }
 }
 
+// Every record of a tag that may repeat, decoded.
+QStringList ExthStrings(MOBIData *book, MOBIExthTag tag)
+{
+    QStringList values;
+    MOBIExthHeader *start = nullptr;
+    for (MOBIExthHeader *record = mobi_next_exthrecord_by_tag(book, tag, &start); record;
+         record = start ? mobi_next_exthrecord_by_tag(book, tag, &start) : nullptr) {
+        values << TakeString(mobi_decode_exthstring(book, static_cast<unsigned char *>(record->data), record->size));
+    }
+    return values;
+}
+
 } // namespace
 
 QString SourceBook::Open(const QString &path)
@@ -40,6 +52,12 @@ QString SourceBook::Open(const QString &path)
         return QStringLiteral("libmobi cannot load %1").arg(path);
     title = TakeString(mobi_meta_get_title(book.get()));
     author = TakeString(mobi_meta_get_author(book.get()));
+    authors = ExthStrings(book.get(), EXTH_AUTHOR);
+    language = TakeString(mobi_meta_get_language(book.get()));
+    description = TakeString(mobi_meta_get_description(book.get()));
+    subjects = ExthStrings(book.get(), EXTH_SUBJECT);
+    publisher = TakeString(mobi_meta_get_publisher(book.get()));
+    isbn = TakeString(mobi_meta_get_isbn(book.get()));
     date = TakeString(mobi_meta_get_publishdate(book.get()));
     hasCover = mobi_get_exthrecord_by_tag(book.get(), EXTH_COVEROFFSET) != nullptr;
 

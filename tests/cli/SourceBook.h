@@ -14,6 +14,12 @@ public:
 
     QString title;
     QString author;
+    QStringList authors; // one per author record
+    QString language;
+    QString description;
+    QStringList subjects;
+    QString publisher;
+    QString isbn;
     QString date;
     bool hasCover = false;
     QStringList tocLabels; // the table of contents in document order; empty when the book has none

@@ -6,9 +6,9 @@
 
 namespace {
 
-TEST(BookIdTest, UuidIsUpperCaseHexInGroupsJoinedByUnderscoresAndNewEachTime)
+TEST(BookIdTest, UuidIsLowerCaseHexInHyphenatedGroupsAndNewEachTime)
 {
-    const QRegularExpression form("^[0-9A-F]{8}_[0-9A-F]{4}_4[0-9A-F]{3}_[89AB][0-9A-F]{3}_[0-9A-F]{12}$");
+    const QRegularExpression form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     const QString first = NewBookUuid();
     EXPECT_TRUE(form.match(first).hasMatch()) << first.toStdString();
     EXPECT_NE(NewBookUuid(), first);

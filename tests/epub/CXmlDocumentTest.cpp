@@ -57,6 +57,27 @@ TEST_F(CXmlDocumentTest, GetChildFindsTheFirstChildByLocalNameWhateverItsPrefix)
     }
 }
 
+TEST_F(CXmlDocumentTest, InsertSiblingAfterKeepsThePrefixAndTheOrder)
+{
+    const LookupCase cases[] = {
+        {"subject", "<dc:title>A</dc:title><dc:date/>", "<dc:title>A</dc:title><dc:subject>X</dc:subject><dc:date/>"},
+        {"subject", "<title>A</title>", "<title>A</title><subject>X</subject>"},
+        {"subject", "<t:title xmlns:t=\"urn:other\">A</t:title>",
+         "<t:title xmlns:t=\"urn:other\">A</t:title><t:subject>X</t:subject>"},
+    };
+    for (const LookupCase &c : cases) {
+        SCOPED_TRACE(c.metadata);
+        ASSERT_EQ(LoadText(QByteArray("<package xmlns:dc=\"urn:dc\"><metadata>") + c.metadata + "</metadata></package>"), Error());
+        const XmlNodePtr title = document.GetRoot()->GetChild("metadata", false)->GetChild("title", false);
+        EXPECT_TRUE(title->InsertSiblingAfter(c.name)->SetText("X"));
+        EXPECT_EQ(SavedXml(), std::string("<package xmlns:dc=\"urn:dc\"><metadata>") + c.expected + "</metadata></package>");
+    }
+    const XmlNodePtr title = document.GetRoot()->GetChild("metadata", false)->GetChild("title", false);
+    EXPECT_TRUE(title->InsertSiblingAfter("dc:subject")->IsEmpty());
+    EXPECT_TRUE(title->InsertSiblingAfter("1st")->IsEmpty());
+    EXPECT_TRUE(document.GetRoot()->GetChild("missing", false)->InsertSiblingAfter("subject")->IsEmpty());
+}
+
 TEST_F(CXmlDocumentTest, NamesThatCannotBeWrittenGiveEmptyNodes)
 {
     ASSERT_EQ(LoadText("<root><a/></root>"), Error());

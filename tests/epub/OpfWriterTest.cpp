@@ -139,11 +139,12 @@ TEST_F(OpfWriterTest, SpinePutsTheTitlePageFirstAndTheChaptersInReadingOrder)
 TEST_F(OpfWriterTest, ManifestSpineGuideAndMetadataOfATypicalBook)
 {
     AddFiles({"titlepage.html", "part0.html", "part1.html", "stylesheet.css", "titlepage.css", "oebps.opf", "oebps.ncx"});
-    const BookFacts facts{"T", "A", "2000-01-02", "U"};
+    const BookFacts facts{"T", {"A"}, "2000-01-02", "U"};
     EXPECT_EQ(Write(facts, OpfWriter::ListContentFiles(folder.path(), "Book")), Error());
     const std::string expected =
         packageStart
-        + "<metadata><dc:title>T</dc:title><dc:creator opf:file-as=\"A\" file-as=\"y\">A</dc:creator>"
+        + "<metadata><dc:title>T</dc:title><dc:language>und</dc:language>"
+          "<dc:creator opf:file-as=\"A\" file-as=\"y\" opf:role=\"aut\">A</dc:creator>"
           "<dc:date>2000-01-02</dc:date><dc:identifier id=\"BookId\">urn:uuid:U</dc:identifier></metadata>"
           "<manifest>"
           "<item href=\"oebps.ncx\" id=\"ncx\" media-type=\"application/x-dtbncx+xml\"/>"
@@ -163,12 +164,12 @@ TEST_F(OpfWriterTest, ManifestSpineGuideAndMetadataOfATypicalBook)
 TEST_F(OpfWriterTest, DocumentIsWrittenIndentedWithItsDeclaration)
 {
     AddFiles({"oebps.opf", "part0.html"});
-    ASSERT_EQ(Write({"T", "", "", "U"}, {"oebps.opf", "part0.html"}), Error());
+    ASSERT_EQ(Write({"T", {}, "", "U"}, {"oebps.opf", "part0.html"}), Error());
     EXPECT_EQ(ReadBytes(Path("oebps.opf")),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<package xmlns=\"http://www.idpf.org/2007/opf\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
               "xmlns:opf=\"http://www.idpf.org/2007/opf\" version=\"2.0\" unique-identifier=\"BookId\">\n"
-              "  <metadata>\n    <dc:title>T</dc:title>\n"
+              "  <metadata>\n    <dc:title>T</dc:title>\n    <dc:language>und</dc:language>\n"
               "    <dc:identifier id=\"BookId\">urn:uuid:U</dc:identifier>\n  </metadata>\n"
               "  <manifest>\n"
               "    <item href=\"oebps.opf\" id=\"oebps-opf\" media-type=\"text/plain\" />\n"
@@ -200,12 +201,13 @@ TEST_F(OpfWriterTest, MetadataFillsTheSkeletonsDublinCoreElements)
     AddFiles({"oebps.opf"});
     BookFacts metaData;
     metaData.title = QString::fromUtf8("Café & <Noir>");
-    metaData.author = "Tom & Jerry";
+    metaData.authors = {"Tom & Jerry"};
     metaData.date = "2021-03-04T00:00:00+00:00";
     metaData.uuid = "AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE";
     ASSERT_EQ(Write(metaData), Error());
     EXPECT_EQ(Element("metadata"), "<metadata><dc:title>Caf\xC3\xA9 &amp; &lt;Noir&gt;</dc:title>"
-                                   "<dc:creator opf:file-as=\"Tom &amp; Jerry\" file-as=\"y\">Tom &amp; Jerry</dc:creator>"
+                                   "<dc:language>und</dc:language>"
+                                   "<dc:creator opf:file-as=\"Tom &amp; Jerry\" file-as=\"y\" opf:role=\"aut\">Tom &amp; Jerry</dc:creator>"
                                    "<dc:date>2021-03-04T00:00:00+00:00</dc:date>"
                                    "<dc:identifier id=\"BookId\">urn:uuid:AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE</dc:identifier>"
                                    "</metadata>");
@@ -215,18 +217,83 @@ TEST_F(OpfWriterTest, MetadataLeavesOutEmptyCreatorAndDate)
 {
     AddFiles({"oebps.opf"});
     ASSERT_EQ(Write(BookFacts()), Error());
-    EXPECT_EQ(Element("metadata"), "<metadata><dc:title/><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata>");
+    EXPECT_EQ(Element("metadata"), "<metadata><dc:title/><dc:language>und</dc:language><dc:identifier id=\"BookId\">urn:uuid:</dc:identifier></metadata>");
 }
 
 TEST_F(OpfWriterTest, SkeletonWithoutMetadataGetsItAtTheEnd)
 {
     ASSERT_TRUE(WriteBytes(Path("oebps.opf"), "<package><guide/></package>"));
-    ASSERT_EQ(Write({"T", "A", "", "U"}), Error());
+    ASSERT_EQ(Write({"T", {"A"}, "", "U"}), Error());
     // The reference goes into the first guide, the skeleton's own.
     EXPECT_EQ(Package(), "<package><guide><reference href=\"titlepage.html\" type=\"cover\" title=\"Cover\"/></guide>"
                          "<manifest/><spine toc=\"ncx\"/><guide/>"
-                         "<metadata><title>T</title>"
-                         "<creator xmlns:opf=\"http://www.idpf.org/2007/opf\" opf:file-as=\"A\">A</creator><identifier>urn:uuid:U</identifier></metadata></package>");
+                         "<metadata><title>T</title><language>und</language>"
+                         "<creator xmlns:opf=\"http://www.idpf.org/2007/opf\" opf:role=\"aut\" opf:file-as=\"A\">A</creator><identifier>urn:uuid:U</identifier></metadata></package>");
+}
+
+struct MetadataCase
+{
+    const char *name;
+    BookFacts facts;
+    const char *metadata; // between the title and the date
+};
+
+// Every fact the book gives has its element; one it does not give has none.
+TEST_F(OpfWriterTest, MetadataCarriesEveryFactOfTheBook)
+{
+    const MetadataCase cases[] = {
+        {"two authors", {"T", {"A & B", QString::fromUtf8("Zo\u00eb <C>")}, "2020", "U"},
+         "<dc:language>und</dc:language>"
+         "<dc:creator opf:file-as=\"A &amp; B\" file-as=\"y\" opf:role=\"aut\">A &amp; B</dc:creator>"
+         "<dc:creator opf:role=\"aut\" opf:file-as=\"Zo\xC3\xAB &lt;C>\">Zo\xC3\xAB &lt;C&gt;</dc:creator>"},
+        {"language", {"T", {"A"}, "2020", "U", "zh-TW"},
+         "<dc:language>zh-TW</dc:language>"
+         "<dc:creator opf:file-as=\"A\" file-as=\"y\" opf:role=\"aut\">A</dc:creator>"},
+        {"subjects, description and publisher",
+         {"T", {"A"}, "2020", "U", "en", "<p>Said \"hi\"</p>\nand more", {"x & y", "z"}, "P & Q"},
+         "<dc:language>en</dc:language>"
+         "<dc:creator opf:file-as=\"A\" file-as=\"y\" opf:role=\"aut\">A</dc:creator>"
+         "<dc:subject>x &amp; y</dc:subject><dc:subject>z</dc:subject>"
+         "<dc:description>&lt;p&gt;Said \"hi\"&lt;/p&gt;\nand more</dc:description><dc:publisher>P &amp; Q</dc:publisher>"},
+        {"no author", {"T", {}, "2020", "U", "cs", "D", {"s"}, "P"},
+         "<dc:language>cs</dc:language><dc:subject>s</dc:subject><dc:description>D</dc:description>"
+         "<dc:publisher>P</dc:publisher>"},
+    };
+    for (const MetadataCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        AddFiles({"oebps.opf"});
+        ASSERT_EQ(Write(c.facts), Error());
+        EXPECT_EQ(Element("metadata"), std::string("<metadata><dc:title>T</dc:title>") + c.metadata
+                                           + "<dc:date>2020</dc:date>"
+                                             "<dc:identifier id=\"BookId\">urn:uuid:U</dc:identifier></metadata>");
+    }
+}
+
+TEST_F(OpfWriterTest, IsbnIsASecondIdentifierAfterTheBooksOwn)
+{
+    AddFiles({"oebps.opf"});
+    BookFacts facts;
+    facts.uuid = "0a1b2c3d-0000-4000-8000-000000000000";
+    facts.isbn = "978-0-00-000000-2";
+    ASSERT_EQ(Write(facts), Error());
+    EXPECT_EQ(Element("metadata"), "<metadata><dc:title/><dc:language>und</dc:language>"
+                                   "<dc:identifier id=\"BookId\">urn:uuid:0a1b2c3d-0000-4000-8000-000000000000</dc:identifier>"
+                                   "<dc:identifier opf:scheme=\"ISBN\">978-0-00-000000-2</dc:identifier></metadata>");
+}
+
+TEST_F(OpfWriterTest, SkeletonsLanguageIsReplacedInPlace)
+{
+    ASSERT_TRUE(WriteBytes(Path("oebps.opf"),
+                           "<package xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><metadata><dc:title/>"
+                           "<dc:language>en</dc:language><dc:identifier/></metadata></package>"));
+    const std::pair<const char *, const char *> cases[] = {{"ar", "ar"}, {"", "und"}};
+    for (const auto &[language, written] : cases) {
+        BookFacts facts;
+        facts.language = language;
+        ASSERT_EQ(Write(facts), Error());
+        EXPECT_EQ(Element("metadata"), std::string("<metadata><dc:title/><dc:language>") + written
+                                           + "</dc:language><dc:identifier>urn:uuid:</dc:identifier></metadata>");
+    }
 }
 
 } // namespace

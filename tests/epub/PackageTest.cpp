@@ -43,9 +43,7 @@ struct PackageCase
 {
     const char *name;
     bool withOutlineAndCover;
-    const char *title;
-    const char *author;
-    const char *date;
+    BookFacts facts; // the identifier is made by the test
 };
 
 class PackageTest : public testing::TestWithParam<PackageCase>
@@ -68,12 +66,9 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
     ASSERT_TRUE(WriteBytes(content + "/Books.html", "<html><body>unsplit</body></html>"));
     ASSERT_TRUE(WriteBytes(content + "/Book.html", "<html><head><title>head page</title></head></html>"));
 
-    BookFacts metaData;
-    metaData.title = QString::fromUtf8(c.title);
-    metaData.author = QString::fromUtf8(c.author);
-    metaData.date = QString::fromUtf8(c.date);
+    BookFacts metaData = c.facts;
     metaData.uuid = NewBookUuid();
-    NcxCreator ncx(metaData.title, metaData.author, BookIdentifier(metaData.uuid));
+    NcxCreator ncx(metaData.title, metaData.JoinedAuthors(), BookIdentifier(metaData.uuid));
     if (c.withOutlineAndCover) {
         QImage image(40, 60, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
@@ -106,13 +101,19 @@ TEST_P(PackageTest, PackedBookPassesEpubcheck)
     output = RunProgram(folder.path(), "java", {"-jar", epubcheckJar, "book.epub"}, &ok);
     EXPECT_TRUE(ok) << output.toStdString();
     EXPECT_FALSE(output.contains("ERROR") || output.contains("FATAL")) << output.toStdString();
+    // The book's identifier is a well-formed UUID name.
+    EXPECT_FALSE(output.contains("OPF-085")) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Books, PackageTest,
-    testing::Values(PackageCase{"OutlineAndCover", true, "Caf\u00e9 <Noir> \u2014 \u00c9t\u00e9", "Tom & Jerry O'Neil",
-                                "2021-03-04T00:00:00+00:00"},
-                    PackageCase{"NoOutlineNoCoverNoFacts", false, "", "", ""}),
+    testing::Values(PackageCase{"OutlineAndCover", true,
+                                {QString::fromUtf8("Caf\u00e9 <Noir> \u2014 \u00c9t\u00e9"), {"Tom & Jerry O'Neil"},
+                                 "2021-03-04T00:00:00+00:00"}},
+                    PackageCase{"NoOutlineNoCoverNoFacts", false, {}},
+                    PackageCase{"EveryFact", false,
+                                {"T", {"A & B", QString::fromUtf8("\u00c9mile <C>")}, "2020", {}, "cs",
+                                 "<p>A \"blurb\"</p>\nsecond line", {"x & y", "z"}, "P & Q", "9780000000002"}}),
     [](const testing::TestParamInfo<PackageCase> &info) { return std::string(info.param.name); });
 
 } // namespace

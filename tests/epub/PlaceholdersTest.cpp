@@ -22,13 +22,13 @@ TEST(PlaceholdersTest, ValuesAreEscapedForTheTitlePage)
 {
     BookFacts metaData;
     metaData.title = QString::fromUtf8("Café <Noir> 100% %s");
-    metaData.author = "Tom & \"Jerry\" O'Neil";
+    metaData.authors = {"Tom & \"Jerry\"", "O'Neil"};
     metaData.date = "2021";
     metaData.uuid = "AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE";
     const PlaceholderTable placeholders = MakePlaceholders(metaData);
     EXPECT_EQ(placeholders.size(), 4);
     EXPECT_EQ(placeholders["##Title##"], QString::fromUtf8("Café &lt;Noir&gt; 100% %s"));
-    EXPECT_EQ(placeholders["##Author##"], "Tom &amp; &quot;Jerry&quot; O&#39;Neil");
+    EXPECT_EQ(placeholders["##Author##"], "Tom &amp; &quot;Jerry&quot; &amp; O&#39;Neil");
     EXPECT_EQ(placeholders["##Date##"], "2021");
     EXPECT_EQ(placeholders["##UUID##"], "AAAAAAAA_BBBB_4CCC_8DDD_EEEEEEEEEEEE");
 }

@@ -101,7 +101,7 @@ TEST_F(TemplateFilesTest, CopyTemplatesLaysOutThePackage)
     EXPECT_FALSE(titlePage.contains("##"));
 
     // The package document is then written over the files the step laid out.
-    ASSERT_EQ(OpfWriter(content).Write({"T", "A", "", "ID"}, OpfWriter::ListContentFiles(content, "Book")), Error());
+    ASSERT_EQ(OpfWriter(content).Write({"T", {"A"}, "", "ID"}, OpfWriter::ListContentFiles(content, "Book")), Error());
     EXPECT_FALSE(QFile::exists(content + "/Books.html"));
     const std::string package = CompactXml(content + "/oebps.opf");
     EXPECT_NE(package.find("<item href=\"oebps.ncx\" id=\"ncx\""), std::string::npos) << package;

@@ -136,6 +136,26 @@ QString MobiBook::Language() const
     return TakeString(mobi_meta_get_language(data));
 }
 
+QString MobiBook::Description() const
+{
+    return ExthString(EXTH_DESCRIPTION);
+}
+
+QStringList MobiBook::Subjects() const
+{
+    return ExthStrings(EXTH_SUBJECT);
+}
+
+QString MobiBook::Publisher() const
+{
+    return ExthString(EXTH_PUBLISHER);
+}
+
+QString MobiBook::Isbn() const
+{
+    return ExthString(EXTH_ISBN);
+}
+
 QString MobiBook::ExthString(int tag) const
 {
     const QStringList values = ExthStrings(tag);

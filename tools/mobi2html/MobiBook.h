@@ -40,7 +40,13 @@ public:
     QStringList Authors() const;
     // The publishing date as the book stores it, when it has one.
     QString PublishingDate() const;
+    // A BCP 47 tag, from the language record or else the header's locale; empty when the book has neither.
     QString Language() const;
+    // The blurb, often HTML markup the book keeps as text.
+    QString Description() const;
+    QStringList Subjects() const;
+    QString Publisher() const;
+    QString Isbn() const;
 
     // The HTML parts in reading order.
     std::vector<File> HtmlParts() const;

@@ -1,10 +1,13 @@
 // mobi2html INPUT OUTPUT_FOLDER: writes the Kindle book INPUT as one HTML page
 // named like INPUT with ".html" for its extension, with the book's images
-// beside it. A book that cannot be converted gets one line on standard error
+// beside it and its other facts (language, authors, subjects...) in a file
+// named like INPUT with ".facts" (SourceFacts). A book that cannot be converted gets one line on standard error
 // saying why, a non-zero exit and no page.
 
 #include "BookPage.h"
 #include "MobiBook.h"
+
+#include "base/SourceFacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,11 +67,23 @@ bool WriteFile(const QString &path, const QByteArray &data)
     return written;
 }
 
-QString PageName(const QString &input)
+QString OutputName(const QString &input, const QString &extension)
 {
     const QFileInfo info(input);
     const QString stem = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-    return stem + QStringLiteral(".html");
+    return stem + extension;
+}
+
+SourceFacts FactsOf(const MobiBook &book)
+{
+    SourceFacts facts;
+    facts.language = book.Language();
+    facts.authors = book.Authors();
+    facts.description = book.Description();
+    facts.subjects = book.Subjects();
+    facts.publisher = book.Publisher();
+    facts.isbn = book.Isbn();
+    return facts;
 }
 
 } // namespace
@@ -107,7 +122,11 @@ int main(int argc, char **argv)
         if (!WriteFile(out.filePath(file.name), file.data))
             return Fail(QStringLiteral("cannot write ") + out.filePath(file.name));
     }
-    const QString pagePath = out.filePath(PageName(input));
+    // Before the page: the page is what tells the conversion the tool succeeded.
+    const QString factsPath = out.filePath(OutputName(input, QStringLiteral(".facts")));
+    if (FactsOf(book).Write(factsPath).Failed())
+        return Fail(QStringLiteral("cannot write ") + factsPath);
+    const QString pagePath = out.filePath(OutputName(input, QStringLiteral(".html")));
     if (!WriteFile(pagePath, html))
         return Fail(QStringLiteral("cannot write ") + pagePath);
     return 0;
