@@ -32,8 +32,7 @@ bool BatchConverter::Run(const QStringList &files, const std::atomic<bool> &stop
         // must be absolute.
         const QString path = QFileInfo(file).absoluteFilePath();
         if (engine.AddItem(path) < 0) {
-            std::fprintf(out, "Skipped: %s: only .%s files are converted\n", Local(file).constData(),
-                         Local(engine.InputExtensions()).constData());
+            std::fprintf(out, "Skipped: %s: not a Kindle book\n", Local(file).constData());
             ++unfinished;
             continue;
         }

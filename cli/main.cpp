@@ -22,7 +22,7 @@ constexpr int kUsageError = 2;
 const char kHelp[] =
     "Usage: quillfold-convert [--output-dir DIR | --beside-source] [--overwrite] FILE...\n"
     "\n"
-    "Converts Kindle books (.azw) into EPUB books, one file after the other.\n"
+    "Converts Kindle books (.azw, .azw3, .mobi, .prc) into EPUB books, one file\nafter the other.\n"
     "\n"
     "Options:\n"
     "  -o, --output-dir DIR  write every EPUB into the existing folder DIR\n"
@@ -32,7 +32,7 @@ const char kHelp[] =
     "  -h, --help            show this help and exit\n"
     "\n"
     "Each EPUB is named after its source: Novel.azw becomes Novel.epub.\n"
-    "Files whose extension is not .azw are reported and skipped.\n"
+    "Files of other types are reported as not a Kindle book and skipped.\n"
     "\n"
     "Output: one line per file on standard output when it ends:\n"
     "  Finished: SOURCE -> EPUB\n"

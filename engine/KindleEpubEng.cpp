@@ -8,7 +8,7 @@ KindleEpubEng::KindleEpubEng() : KindleEpubEng(std::make_unique<MobiEpubCore>())
 }
 
 KindleEpubEng::KindleEpubEng(std::unique_ptr<BookConverter> bookConverter)
-    : converter(std::move(bookConverter)), runner(QStringLiteral("azw"), QStringLiteral("epub"), *converter)
+    : converter(std::move(bookConverter)), runner(QStringLiteral("azw;azw3;mobi;prc"), QStringLiteral("epub"), *converter)
 {
     RemoveStaleWorkspaceFiles();
 }
@@ -27,7 +27,7 @@ QString KindleEpubEng::OutputExtension() const
 
 QString KindleEpubEng::FileFilter() const
 {
-    return QStringLiteral("Files (*.azw)");
+    return QStringLiteral("Kindle books (*.azw *.azw3 *.mobi *.prc);;All files (*)");
 }
 
 bool KindleEpubEng::AcceptsFile(const QString &path) const

@@ -247,12 +247,15 @@ void CLeafbindDlg::AddFiles(const QStringList &paths)
 void CLeafbindDlg::AddFolderFiles(const QString &folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList({"*.azw"}, QDir::Files, QDir::Name);
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     QString prefix = folder;
     if (!prefix.endsWith('/'))
         prefix += '/';
-    for (const QString &name : names)
-        AddFileToList(prefix + name, name);
+    for (const QString &name : names) {
+        // The engine knows the Kindle file types, in any letter case.
+        if (engine->AcceptsFile(name))
+            AddFileToList(prefix + name, name);
+    }
 }
 
 void CLeafbindDlg::AddDroppedPaths(const QStringList &paths)

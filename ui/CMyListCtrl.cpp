@@ -193,7 +193,7 @@ void CMyListCtrl::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(viewport()->rect().adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap,
-                     "Drop Kindle books (.azw) or folders here,\nor use Add File(s) and Add Folder.");
+                     "Drop Kindle books (.azw, .azw3, .mobi, .prc) or folders here,\nor use Add File(s) and Add Folder.");
 }
 
 void CMyListCtrl::resizeEvent(QResizeEvent *event)

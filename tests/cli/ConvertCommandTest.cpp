@@ -249,7 +249,7 @@ TEST(ConvertCommandTest, ReportsSkippedFilesAndUsageErrors)
     Sandbox sandbox;
     const CommandResult skipped = sandbox.Run({sandbox.Path(QStringLiteral("notes.txt"))});
     EXPECT_EQ(skipped.exitCode, 1);
-    EXPECT_TRUE(skipped.out.startsWith(QStringLiteral("Skipped: "))) << qPrintable(skipped.out);
+    EXPECT_EQ(skipped.out, QStringLiteral("Skipped: %1: not a Kindle book\n").arg(sandbox.Path(QStringLiteral("notes.txt"))));
 
     const CommandResult missing = sandbox.Run({sandbox.Path(QStringLiteral("missing.azw"))});
     EXPECT_EQ(missing.exitCode, 1);
@@ -325,3 +325,16 @@ INSTANTIATE_TEST_SUITE_P(Tools, StopDuringToolTest,
                          });
 
 } // namespace
+
+TEST(ConvertCommandTest, EveryKindleFileTypeConvertsToNameDotEpub)
+{
+    Sandbox sandbox;
+    for (const char *name : {"Voyage.azw3", "Voyage2.MOBI", "Voyage3.prc"}) {
+        const QString source = sandbox.Path(QString::fromUtf8(name));
+        ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+        const QString epub = sandbox.OutFolder() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".epub");
+        const CommandResult result = sandbox.Run({QStringLiteral("--output-dir"), sandbox.OutFolder(), source});
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.out) << qPrintable(result.err);
+        EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2\n").arg(source, epub));
+    }
+}

@@ -48,13 +48,17 @@ private:
 TEST(KindleEpubEngTest, TakesKindleBooksAndWritesEpubBooks)
 {
     KindleEpubEng engine;
-    EXPECT_EQ(engine.InputExtensions(), QStringLiteral("azw"));
+    EXPECT_EQ(engine.InputExtensions(), QStringLiteral("azw;azw3;mobi;prc"));
     EXPECT_EQ(engine.OutputExtension(), QStringLiteral("epub"));
-    EXPECT_EQ(engine.FileFilter(), QStringLiteral("Files (*.azw)"));
-    EXPECT_TRUE(engine.AcceptsFile(QStringLiteral("/books/Novel.AZW")));
-    EXPECT_FALSE(engine.AcceptsFile(QStringLiteral("/books/Novel.azw3")));
+    EXPECT_EQ(engine.FileFilter(), QStringLiteral("Kindle books (*.azw *.azw3 *.mobi *.prc);;All files (*)"));
+    for (const char *book : {"/books/Novel.AZW", "/books/Novel.azw3", "/books/Novel.Mobi", "/books/Novel.PRC"})
+        EXPECT_TRUE(engine.AcceptsFile(QString::fromUtf8(book))) << book;
+    for (const char *other : {"/books/Novel.epub", "/books/Novel.pdf", "/books/azw", "/books/Novel.azw4"})
+        EXPECT_FALSE(engine.AcceptsFile(QString::fromUtf8(other))) << other;
     EXPECT_EQ(engine.OutputPathFor(QStringLiteral("/out"), QStringLiteral("/books/Atlas.ed.azw")),
               QStringLiteral("/out/Atlas.ed.epub"));
+    EXPECT_EQ(engine.OutputPathFor(QStringLiteral("/out"), QStringLiteral("/books/Atlas.azw3")),
+              QStringLiteral("/out/Atlas.epub"));
 }
 
 TEST(KindleEpubEngTest, DestroyingARunningEngineEndsTheConversionBeforeTheConverterGoes)

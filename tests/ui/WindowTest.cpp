@@ -61,7 +61,7 @@ private slots:
         books = dir->filePath("books");
         out = dir->filePath("out");
         QDir().mkpath(out);
-        for (const char *name : {"a.azw", "b.azw", "c.azw", "fail.azw", "wait.azw", "other.mobi"})
+        for (const char *name : {"a.azw", "b.azw", "c.azw", "fail.azw", "wait.azw", "other.txt"})
             QVERIFY(WriteBytes(books + "/" + QString(name), "book"));
     }
 
@@ -91,9 +91,12 @@ private slots:
         QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "c.azw");
     }
 
-    void folderAddsItsOwnAzwFilesOnly()
+    void folderAddsItsOwnKindleBooksOnly()
     {
         QVERIFY(WriteBytes(books + "/inner/deep.azw", "book"));
+        const QString shelf = dir->filePath("kinds");
+        for (const char *name : {"a.azw3", "b.MOBI", "c.prc", "d.AZW", "notes.txt", "e.epub"})
+            QVERIFY(WriteBytes(shelf + "/" + name, "book"));
         TestWindow window;
         window.AddFolderFiles(books);
         QStringList names;
@@ -104,6 +107,12 @@ private slots:
         window.AddFolderFiles(dir->filePath("out"));
         QCOMPARE(window.List()->rowCount(), 5);
         QVERIFY(window.messages.isEmpty());
+
+        window.AddFolderFiles(shelf);
+        names.clear();
+        for (int row = 5; row < window.List()->rowCount(); ++row)
+            names << window.List()->CellText(row, CMyListCtrl::FileColumn);
+        QCOMPARE(names, (QStringList{"a.azw3", "b.MOBI", "c.prc", "d.AZW"}));
     }
 
     void droppedFilesAndFoldersAreAdded()
@@ -150,7 +159,7 @@ private slots:
                                                          << "The output folder doesn't exist.";
         QTest::newRow("selected, nothing checked") << QStringList{"a.azw"} << "" << false << false
                                                    << "Please select file(s) to convert.";
-        QTest::newRow("selected, only a refused row checked") << QStringList{"other.mobi!"} << "" << false << false
+        QTest::newRow("selected, only a refused row checked") << QStringList{"other.txt!"} << "" << false << false
                                                               << "Please select file(s) to convert.";
         QTest::newRow("selected, beside source, empty field") << QStringList{"a.azw!"} << "" << true << false
                                                               << "The output folder doesn't exist.";
@@ -181,7 +190,7 @@ private slots:
 
     void convertAllTakesEveryAcceptedRowAndClearsTheChecks()
     {
-        auto window = WindowWith({"a.azw", "other.mobi", "b.azw", "fail.azw"});
+        auto window = WindowWith({"a.azw", "other.txt", "b.azw", "fail.azw"});
         window->List()->SetCheck(0, true);
         window->List()->SetCheck(1, true);
         window->OnConvertAll();
@@ -198,7 +207,7 @@ private slots:
 
     void convertSelectedTakesTheCheckedRowsOnly()
     {
-        auto window = WindowWith({"a.azw", "other.mobi", "b.azw", "c.azw"});
+        auto window = WindowWith({"a.azw", "other.txt", "b.azw", "c.azw"});
         for (int row : {1, 2})
             window->List()->SetCheck(row, true);
         window->OnConvertSelected();
