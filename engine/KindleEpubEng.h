@@ -22,13 +22,13 @@ public:
     // Stops a worker that is still running, silently, and waits for it.
     ~KindleEpubEng();
 
-    // Source extensions the engine accepts: "azw".
+    // Source extensions the engine accepts: "azw;azw3;mobi;prc".
     QString InputExtensions() const;
     // Extension of the results: "epub".
     QString OutputExtension() const;
-    // Name filter for an open-file dialog, label and pattern in Qt's form: "Files (*.azw)".
+    // Filters for an open-file dialog in Qt's form: the Kindle books, then all files.
     QString FileFilter() const;
-    // True for a path ending in ".azw" in any letter case.
+    // True for a path ending in one of the Kindle extensions, in any letter case.
     bool AcceptsFile(const QString &path) const;
     // The result path of a source placed in the folder: its name with ".epub".
     QString OutputPathFor(const QString &folder, const QString &source) const;

@@ -233,8 +233,33 @@ QString FixTags(const QString &page)
                       QStringLiteral("<img "));
 }
 
+// Whether the value of the attribute whose name ends before `at` begins with
+// "/" or "file:".
+bool ValueIsLocal(QStringView page, qsizetype at)
+{
+    while (at < page.size() && (page[at].isSpace() || page[at] == u'=' || page[at] == u'"' || page[at] == u'\''))
+        ++at;
+    const QStringView value = page.sliced(at);
+    return value.startsWith(u'/') || (value.size() >= 5 && AsciiCase::Folded(value.first(5)) == u"file:");
+}
+
+// Whether the page may hold a link to a local file: a quick look at each
+// "href" (the converter writes attribute names in lower case) that saves the
+// pattern search on the pages, nearly all, that cannot.
+bool MayLinkLocally(QStringView page)
+{
+    const QStringView name = u"href";
+    for (qsizetype at = IndexOf(page, name); at >= 0; at = IndexOf(page, name, at + name.size())) {
+        if (ValueIsLocal(page, at + name.size()))
+            return true;
+    }
+    return false;
+}
+
 QString DropLocalLinks(const QString &page)
 {
+    if (!MayLinkLocally(page))
+        return page;
     static const QRegularExpression localLink(QStringLiteral("<a\\s[^>]*?href\\s*=\\s*[\"']?(file:|/)[^>]*>"),
                                               QRegularExpression::CaseInsensitiveOption);
     QString text = page;
@@ -298,7 +323,7 @@ CleanedPage ConvertAnchors(const QString &page)
 {
     const qsizetype first = IndexOf(page, u"<a name=");
     if (first < 0)
-        return {page, {}};
+        return {page, {}, {}};
     // Every match lies between the first anchor start and the first ">" after
     // the last one, so only that stretch is searched, not the whole page.
     qsizetype last = first;

@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // One unit of a text run: a character (both halves of a surrogate pair) or a
@@ -139,18 +143,43 @@ void MoveVowelSignsAfterConsonants(QString &text)
     }
 }
 
+// Characters of the right-to-left and Indic blocks, the only ones this pass
+// may move: U+0590 to U+0D7F, and the presentation forms U+FB1D to U+FEFF.
+constexpr char16_t kMovedFirst = 0x0590;
+constexpr char16_t kMovedLast = 0x0D7F;
+constexpr char16_t kFormsFirst = 0xFB1D;
+constexpr char16_t kFormsLast = 0xFEFF;
+
+bool MayMove(char16_t c)
+{
+    return char16_t(c - kMovedFirst) <= kMovedLast - kMovedFirst || char16_t(c - kFormsFirst) <= kFormsLast - kFormsFirst;
+}
+
+// Whether the page holds such a character. Most pages hold none, and this
+// look runs over every page of every book, so it goes eight characters at a
+// time where it can.
 bool NeedsWork(const QString &page)
 {
-    // Every character this pass may move lies at or above U+0590; most pages
-    // hold none, and this plain loop over them is vectorised.
-    const char16_t *text = reinterpret_cast<const char16_t *>(page.constData());
+    const char16_t *const chars = QStringView(page).utf16();
     const qsizetype size = page.size();
-    qsizetype first = 0;
-    while (first < size && text[first] < 0x0590)
-        ++first;
-    for (qsizetype i = first; i < size; ++i) {
-        const char16_t u = text[i];
-        if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFEFF) || IsPreBaseVowelSign(u))
+    qsizetype at = 0;
+#ifdef __SSE2__
+    const __m128i movedFirst = _mm_set1_epi16(short(kMovedFirst));
+    const __m128i movedSpan = _mm_set1_epi16(short(kMovedLast - kMovedFirst));
+    const __m128i formsFirst = _mm_set1_epi16(short(kFormsFirst));
+    const __m128i formsSpan = _mm_set1_epi16(short(kFormsLast - kFormsFirst));
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + at));
+        // After the shift, a saturating subtraction leaves zero exactly for the characters in the range.
+        const __m128i moved = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, movedFirst), movedSpan), zero);
+        const __m128i forms = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(block, formsFirst), formsSpan), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(moved, forms)) != 0)
+            return true;
+    }
+#endif
+    for (; at < size; ++at) {
+        if (MayMove(chars[at]))
             return true;
     }
     return false;

@@ -49,6 +49,13 @@ QString RunChain(const char *file, const QTemporaryDir &workspace)
     return extract.exitCode == 0 && render.exitCode == 0 && split.exitCode == 0 ? oebps : QString();
 }
 
+// pdftohtml's page file of the fixture book run through the chain, or empty on failure.
+QString ChainPages(const char *file, const QTemporaryDir &workspace)
+{
+    const QString oebps = RunChain(file, workspace);
+    return oebps.isEmpty() ? QString() : ReadUtf8(oebps + QStringLiteral("/Books.html"));
+}
+
 // The text of page `number` of pdftohtml's page file, tags and all.
 QString PageText(const QString &pages, const QString &number)
 {
@@ -117,9 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConverterChainLayout, LetterSpacedWordsStayWhole)
 {
     QTemporaryDir workspace;
-    const QString oebps = RunChain("layout.azw", workspace);
-    ASSERT_FALSE(oebps.isEmpty());
-    const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
+    const QString pages = ChainPages("layout.azw", workspace);
+    ASSERT_FALSE(pages.isEmpty());
     const QRegularExpression spacedWords(QStringLiteral("Widely(&#160;| )spaced(&#160;| )letters"));
     EXPECT_TRUE(spacedWords.match(pages).hasMatch());
 }
@@ -129,9 +135,8 @@ TEST(ConverterChainLayout, LetterSpacedWordsStayWhole)
 TEST(ConverterChainLayout, LinksInsideTheBookSurvive)
 {
     QTemporaryDir workspace;
-    const QString oebps = RunChain("kf8.azw", workspace);
-    ASSERT_FALSE(oebps.isEmpty());
-    const QString pages = ReadUtf8(oebps + QStringLiteral("/Books.html"));
+    const QString pages = ChainPages("kf8.azw", workspace);
+    ASSERT_FALSE(pages.isEmpty());
     const QRegularExpression link(QStringLiteral("<a href=\"Books\\.html#(\\d+)\">[^<]*the library[^<]*</a>"));
     const QRegularExpressionMatch match = link.match(pages);
     ASSERT_TRUE(match.hasMatch());

@@ -74,11 +74,11 @@ private:
         return Peek(offset) == u'\\' && at + offset + 1 < text.size() && !IsNewline(Peek(offset + 1));
     }
 
-    bool StartsName() const
+    bool StartsName(qsizetype offset = 0) const
     {
-        if (IsNameStart(Peek()) || ValidEscape())
+        if (IsNameStart(Peek(offset)) || ValidEscape(offset))
             return true;
-        return Peek() == u'-' && (IsNameStart(Peek(1)) || Peek(1) == u'-' || ValidEscape(1));
+        return Peek(offset) == u'-' && (IsNameStart(Peek(offset + 1)) || Peek(offset + 1) == u'-' || ValidEscape(offset + 1));
     }
 
     void Step()
@@ -86,29 +86,30 @@ private:
         const qsizetype start = at;
         if (Peek() == u'/' && Peek(1) == u'*') {
             SkipComment();
-            out += QStringView(text).mid(start, at - start);
+            Copy(start);
         } else if (Peek() == u'"' || Peek() == u'\'') {
             ReadString();
-            out += QStringView(text).mid(start, at - start);
-        } else if (Peek() == u'@' && (++at, StartsName())) {
+            Copy(start);
+        } else if (Peek() == u'@' && StartsName(1)) {
+            ++at;
             const QString name = ReadName();
             if (name.compare(u"import", Qt::CaseInsensitive) == 0)
                 FilterImport(start);
             else
-                out += QStringView(text).mid(start, at - start);
+                Copy(start);
         } else if (StartsName()) {
             const QString name = ReadName();
             if (Peek() != u'(') {
-                out += QStringView(text).mid(start, at - start);
+                Copy(start);
                 return;
             }
             ++at;
             if (name.compare(u"url", Qt::CaseInsensitive) == 0)
-                FilterUrl(start);
+                Keep(start, ReadUrl());
             else if (TakesAddressStrings(name))
                 FilterAddressFunction(start);
             else
-                out += QStringView(text).mid(start, at - start);
+                Copy(start);
         } else {
             out += text[at++];
         }
@@ -209,8 +210,24 @@ private:
         }
     }
 
-    // "url(" has been read; keeps the whole url() when its address is local.
-    void FilterUrl(qsizetype start)
+    // Writes the text from `start` to where the reading stands, as written.
+    void Copy(qsizetype start)
+    {
+        out += QStringView(text).mid(start, at - start);
+    }
+
+    // The same, or `none` in its place when it would load from outside the book.
+    void Keep(qsizetype start, bool local)
+    {
+        if (local)
+            Copy(start);
+        else
+            out += QStringLiteral("none");
+    }
+
+    // "url(" has been read: reads to past its ")"; whether its address is
+    // local and written so that a browser reads the same address.
+    bool ReadUrl()
     {
         SkipWhitespace();
         QString address;
@@ -240,13 +257,10 @@ private:
             }
         }
         SkipToClose();
-        if (readable && LocalReferences::IsLocal(address))
-            out += QStringView(text).mid(start, at - start);
-        else
-            out += QStringLiteral("none");
+        return readable && LocalReferences::IsLocal(address);
     }
 
-    // A function such as image-set(): kept only when every address string in it is local.
+    // A function such as image-set(): kept only when every address in it is local.
     void FilterAddressFunction(qsizetype start)
     {
         bool local = true;
@@ -261,26 +275,19 @@ private:
                 const QString name = ReadName();
                 if (Peek() == u'(' && name.compare(u"url", Qt::CaseInsensitive) == 0) {
                     ++at;
-                    const qsizetype before = out.size();
-                    FilterUrl(at);
-                    local = local && !out.mid(before).startsWith(QStringLiteral("none"));
-                    out.truncate(before);
+                    local = ReadUrl() && local;
                 }
             } else {
                 depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
                 ++at;
             }
         }
-        if (local)
-            out += QStringView(text).mid(start, at - start);
-        else
-            out += QStringLiteral("none");
+        Keep(start, local);
     }
 
     // "@import" has been read: the rule stays only when it imports a local sheet.
     void FilterImport(qsizetype start)
     {
-        const qsizetype filtered = out.size();
         SkipWhitespace();
         bool local = false;
         if (Peek() == u'"' || Peek() == u'\'') {
@@ -289,9 +296,7 @@ private:
             const QString name = ReadName();
             if (Peek() == u'(' && name.compare(u"url", Qt::CaseInsensitive) == 0) {
                 ++at;
-                FilterUrl(at);
-                local = !out.mid(filtered).startsWith(QStringLiteral("none"));
-                out.truncate(filtered);
+                local = ReadUrl();
             }
         }
         while (at < text.size() && text[at] != u';' && text[at] != u'{') {
@@ -303,7 +308,7 @@ private:
         if (at < text.size() && text[at] == u';')
             ++at;
         if (local)
-            out += QStringView(text).mid(start, at - start);
+            Copy(start);
     }
 
     const QString &text;

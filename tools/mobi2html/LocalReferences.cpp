@@ -1,6 +1,7 @@
 #include "LocalReferences.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 bool LocalReferences::IsLocal(const QString &reference)
@@ -25,6 +26,16 @@ bool LocalReferences::IsLocal(const QString &reference)
         return false;
     const QStringList segments = value.split(u'/');
     return !segments.contains(QStringLiteral(".."));
+}
+
+bool LocalReferences::IsLoadingAttribute(const QString &name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("src"),      QStringLiteral("data"),   QStringLiteral("poster"),
+        QStringLiteral("background"), QStringLiteral("longdesc"), QStringLiteral("lowsrc"),
+        QStringLiteral("dynsrc"),   QStringLiteral("codebase"), QStringLiteral("archive"),
+        QStringLiteral("manifest")};
+    return names.contains(name);
 }
 
 QString LocalReferences::DecodeReferences(const QString &value)

@@ -11,6 +11,8 @@ public:
     // True when the renderer may load the reference (a relative path without
     // "..", a "#" fragment or a data: URL).
     static bool IsLocal(const QString &reference);
+    // True for an attribute (lower case) whose value the renderer may load.
+    static bool IsLoadingAttribute(const QString &name);
     // An attribute value with its character references decoded, as an HTML parser reads it.
     static QString DecodeReferences(const QString &value);
     // Text made safe inside a double-quoted attribute value.

@@ -30,16 +30,6 @@ const QSet<QString> &LoadingElements()
     return names;
 }
 
-// Attributes whose value the renderer may load.
-const QSet<QString> &LoadingAttributes()
-{
-    static const QSet<QString> names{
-        QStringLiteral("src"),     QStringLiteral("data"),     QStringLiteral("poster"),
-        QStringLiteral("background"), QStringLiteral("longdesc"), QStringLiteral("lowsrc"),
-        QStringLiteral("dynsrc"),  QStringLiteral("codebase"), QStringLiteral("archive")};
-    return names;
-}
-
 // Head elements that have no place in a part's body.
 const QSet<QString> &HeadElements()
 {
@@ -197,7 +187,7 @@ bool MarkupRewriter::RewriteTag(Tag &tag) const
                     return false;
                 continue;
             }
-        } else if (LoadingAttributes().contains(name)) {
+        } else if (LocalReferences::IsLoadingAttribute(name)) {
             if (!LocalReferences::IsLocal(LocalReferences::DecodeReferences(attribute.value))) {
                 if (LoadingElements().contains(element))
                     return false;

@@ -175,12 +175,7 @@ bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
     }
     if (name == u"action" || name == u"formaction" || name == u"srcset")
         return false;
-    static const QSet<QString> loading{QStringLiteral("src"),        QStringLiteral("data"),
-                                       QStringLiteral("poster"),     QStringLiteral("background"),
-                                       QStringLiteral("longdesc"),   QStringLiteral("lowsrc"),
-                                       QStringLiteral("dynsrc"),     QStringLiteral("codebase"),
-                                       QStringLiteral("archive"),    QStringLiteral("manifest")};
-    if (loading.contains(name))
+    if (LocalReferences::IsLoadingAttribute(name))
         return LocalReferences::IsLocal(value);
     if (name == u"style")
         value = CssFilter::KeepLocal(value);
