@@ -20,8 +20,9 @@ const char *const kMessages[] = {
     "cannot be written",
     "not well-formed XML",
     "out of memory",
+    "not a page structure file",
 };
-static_assert(std::size(kMessages) == std::size_t(ErrorCode::OutOfMemory) + 1, "one message per code");
+static_assert(std::size(kMessages) == std::size_t(ErrorCode::BadStructure) + 1, "one message per code");
 
 // The system errors whose codes say more than the file's own error kind.
 constexpr int kTellingErrnos[] = {ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EACCES, EPERM, ENOMEM};

@@ -16,6 +16,7 @@ enum class ErrorCode {
     WriteFailed,  // writing or closing the file failed, for another reason than room
     BadXml,       // the file is not well-formed XML
     OutOfMemory,  // memory ran out while the file was worked on
+    BadStructure, // the file is not a page structure the extraction wrote
 };
 
 // The result of an in-process stage: a code, and the file it concerns.

@@ -116,6 +116,8 @@ struct MobiEpubCore::Names
     QString convertedPage;
     QString convertedFacts;
     QString facts;
+    QString convertedStructure;
+    QString structure;
     QString pdf;
     QString packageFolder;
     QString oebpsFolder;
@@ -142,6 +144,8 @@ bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath,
     names.convertedPage = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".html");
     names.convertedFacts = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".facts");
     names.facts = names.mobiStem + QStringLiteral(".facts");
+    names.convertedStructure = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".structure");
+    names.structure = names.mobiStem + QStringLiteral(".structure");
     names.pdf = names.mobiStem + QStringLiteral(".pdf");
     names.packageFolder = WorkspacePath(QStringLiteral("tmppdf"));
     names.oebpsFolder = names.packageFolder + QStringLiteral("/OEBPS");
@@ -199,9 +203,11 @@ bool MobiEpubCore::ExtractSource(const Names &names)
         return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
 
     // The pages are in the PDF now; what they were made from can go, all but
-    // the facts the PDF cannot carry.
+    // the facts and the block structure the PDF cannot carry.
     QFile::remove(names.facts);
     QFile::rename(names.convertedFacts, names.facts);
+    QFile::remove(names.structure);
+    QFile::rename(names.convertedStructure, names.structure);
     QFile::remove(names.sourceCopy);
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
@@ -226,6 +232,8 @@ bool MobiEpubCore::ExtractSource(const Names &names)
 bool MobiEpubCore::AssemblePackage(const Names &names)
 {
     options->splitInput = names.pageFile;
+    if (FileExists(names.structure))
+        options->structurePath = names.structure;
     const QString contentFolder = QFileInfo(options->splitInput).isDir()
                                       ? options->splitInput
                                       : DirectoryOf(options->splitInput);
@@ -369,6 +377,7 @@ void MobiEpubCore::CleanUp(const Names &names)
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
     QFile::remove(names.facts);
+    QFile::remove(names.structure);
     QFile::remove(names.pdf);
     QFile::remove(names.archive);
     RemoveFolder(names.packageFolder);

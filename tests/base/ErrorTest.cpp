@@ -21,10 +21,10 @@ TEST(Error, MessageNamesTheFileBeforeWhatWentWrong)
     EXPECT_EQ(Error(ErrorCode::OutOfMemory, QString()).Message(), "out of memory");
     // Every code has words of its own.
     QStringList words;
-    for (int code = 0; code <= int(ErrorCode::OutOfMemory); ++code)
+    for (int code = 0; code <= int(ErrorCode::BadStructure); ++code)
         words << Error::Describe(ErrorCode(code));
     words.removeDuplicates();
-    EXPECT_EQ(words.size(), int(ErrorCode::OutOfMemory) + 1);
+    EXPECT_EQ(words.size(), int(ErrorCode::BadStructure) + 1);
 }
 
 TEST(Error, SystemErrorsThatMeanNoRoomAllSayTheDiskIsFull)

@@ -108,7 +108,8 @@ int main(int argc, char **argv)
     const std::vector<MobiBook::File> flows = book.Flows();
     const BookPage page({book.Title(), book.Authors(), book.PublishingDate(), book.Language()}, std::move(parts),
                         flows, book.Ncx(), book.CoverFile());
-    const QByteArray html = page.Html().toUtf8();
+    PageStructure structure;
+    const QByteArray html = page.Html(&structure).toUtf8();
 
     if (!QDir().mkpath(folder))
         return Fail(QStringLiteral("cannot create the folder ") + folder);
@@ -126,6 +127,9 @@ int main(int argc, char **argv)
     const QString factsPath = out.filePath(OutputName(input, QStringLiteral(".facts")));
     if (FactsOf(book).Write(factsPath).Failed())
         return Fail(QStringLiteral("cannot write ") + factsPath);
+    const QString structurePath = out.filePath(OutputName(input, QStringLiteral(".structure")));
+    if (structure.Write(structurePath).Failed())
+        return Fail(QStringLiteral("cannot write ") + structurePath);
     const QString pagePath = out.filePath(OutputName(input, QStringLiteral(".html")));
     if (!WriteFile(pagePath, html))
         return Fail(QStringLiteral("cannot write ") + pagePath);
