@@ -95,8 +95,15 @@ QString CollapseSpaces(const QString &text)
 {
     QString collapsed;
     collapsed.reserve(text.size());
+    // Tags are copied as they are and do not end a run of spaces.
     bool afterSpace = true;
+    bool inTag = false;
     for (const QChar c : text) {
+        inTag = (inTag || c == u'<') && c != u'>';
+        if (inTag || c == u'>') {
+            collapsed += c;
+            continue;
+        }
         const bool space = c.isSpace() && c != QChar(0x00A0);
         if (space && afterSpace)
             continue;

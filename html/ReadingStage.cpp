@@ -66,17 +66,17 @@ ReadingStage::ReadingStage(const PageStructure &structure, Sink &sink)
 
 Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
 {
-    rawAnchors += pageAnchors;
-    // pdftohtml writes a page's pictures first, then its text; the markers
-    // in the text say where each picture stood.
+    // pdftohtml writes a page's anchor and pictures first, then its text;
+    // the markers in the text say where each picture stood.
     qsizetype at = 0;
+    QString anchors;
     pagePictures.clear();
     while (true) {
         if (QStringView(page).mid(at).startsWith(kPageAnchorStart)) {
             const qsizetype end = page.indexOf(kAnchorEnd, at);
             if (end < 0)
                 break;
-            raw += QStringView(page).mid(at, end + kAnchorEnd.size() - at);
+            anchors += QStringView(page).mid(at, end + kAnchorEnd.size() - at);
             at = end + kAnchorEnd.size();
         } else if (QStringView(page).mid(at).startsWith(QStringLiteral("<img"))) {
             const qsizetype end = page.indexOf(u'>', at);
@@ -92,6 +92,17 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
     }
     const QString start = PageStructure::MarkerStart();
     const QString end = PageStructure::MarkerEnd();
+    // A page that starts with a block's marker starts with that block: its
+    // anchor goes there, not to the end of the block before.
+    const bool startsBlock = QStringView(page).mid(at).startsWith(start)
+        && page.indexOf(end, at) > at && page[at + start.size()].isDigit();
+    if (startsBlock) {
+        pageStart = anchors;
+        pageStartNames = pageAnchors;
+    } else {
+        raw += anchors;
+        rawAnchors += pageAnchors;
+    }
     for (qsizetype marker = page.indexOf(start, at); marker >= 0; marker = page.indexOf(start, at)) {
         const qsizetype markerEnd = page.indexOf(end, marker + start.size());
         if (markerEnd < 0 || markerEnd - marker > 16)
@@ -102,6 +113,13 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
             taken.Failed())
             return taken;
         at = markerEnd + end.size();
+        // The space the extraction printed after a block's marker is no text of the book.
+        for (const QString &space : {QStringLiteral("&#160;"), QStringLiteral(" ")}) {
+            if (QStringView(page).mid(at).startsWith(space)) {
+                at += space.size();
+                break;
+            }
+        }
     }
     if (const Error taken = TakeText(QStringView(page).mid(at)); taken.Failed())
         return taken;
@@ -174,12 +192,16 @@ Error ReadingStage::StartSlot(int number)
     // block of the book holds (the cover's).
     if (found == slotEvents.cend() || *found < cursor) {
         slotEvent = -1;
+        raw += std::exchange(pageStart, {});
+        rawAnchors += std::exchange(pageStartNames, {});
         return {};
     }
     if (const Error advanced = AdvanceTo(*found); advanced.Failed())
         return advanced;
     slotEvent = *found;
     cursor = *found + 1;
+    raw += std::exchange(pageStart, {});
+    rawAnchors += std::exchange(pageStartNames, {});
     return {};
 }
 

@@ -70,6 +70,9 @@ private:
     qsizetype slotEvent = -1;
     QString raw;
     QStringList rawAnchors;
+    // The anchor of a page that starts with a block, for that block.
+    QString pageStart;
+    QStringList pageStartNames;
     // The inline elements of the printed text that are open where the text has reached.
     QStringList inlineOpen;
     QStringList pagePictures;

@@ -293,6 +293,13 @@ private:
             return;
         }
         const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+        // Old books write a break as "<br></br>", which the parser reads as two.
+        if (html && element.tag == GUMBO_TAG_BR && (node->parse_flags & GUMBO_INSERTION_CONVERTED_FROM_END_TAG)
+            && node->index_within_parent > 0) {
+            const Node *before = Child(node->parent, node->index_within_parent - 1);
+            if (IsElement(before) && before->v.element.tag == GUMBO_TAG_BR)
+                return;
+        }
         if (html && element.tag == GUMBO_TAG_BR) {
             out += structure->LineBreak();
             WriteRenderedElement(node);
