@@ -83,6 +83,7 @@ SourceFacts FactsOf(const MobiBook &book)
     facts.subjects = book.Subjects();
     facts.publisher = book.Publisher();
     facts.isbn = book.Isbn();
+    facts.damage = book.Damage();
     return facts;
 }
 
