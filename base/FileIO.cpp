@@ -2,8 +2,38 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens a file for reading only when it is a regular file. The opening itself
+// must not wait: a pipe opened for reading waits for a writer, for ever.
+Error OpenRegularFile(const QString &path, QFile &file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Error::FromErrno(errno, path, ErrorCode::OpenFailed);
+    struct stat facts{};
+    if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        return Error(ErrorCode::NotRegular, path);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Error(ErrorCode::OpenFailed, path);
+    }
+    return {};
+}
+
+} // namespace
 
 Error FileIO::ReadFile(const QString &path, QByteArray &bytes)
 {
@@ -42,9 +72,9 @@ Error FileIO::WriteFile(const QString &path, QByteArrayView bytes)
 
 Error FileIO::CopyFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return Error::FromFile(source);
+    QFile source;
+    if (const Error opened = OpenRegularFile(from, source); opened.Failed())
+        return opened;
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return Error::FromFile(target);
@@ -57,6 +87,27 @@ Error FileIO::CopyFile(const QString &from, const QString &to)
             return Finish(target, error);
     }
     return Finish(target, Error());
+}
+
+// A file system that cannot rename without replacing (EINVAL) can still give
+// a file a second name, which fails just the same when the name is taken.
+Error FileIO::MoveFile(const QString &from, const QString &to, bool replace)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (replace) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return {};
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    }
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    if (::link(source.constData(), target.constData()) != 0)
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    ::unlink(source.constData());
+    return {};
 }
 
 Error FileIO::MakeFolder(const QString &path)
