@@ -115,7 +115,11 @@ void BatchConverter::OnItemState(int index, ItemState state)
         break;
     case ItemState::Finished:
         ClearProgressLine();
-        std::fprintf(out, "Finished: %s -> %s\n", source.constData(), Local(item.outputPath).constData());
+        if (item.reason.isEmpty())
+            std::fprintf(out, "Finished: %s -> %s\n", source.constData(), Local(item.outputPath).constData());
+        else
+            std::fprintf(out, "Finished: %s -> %s (%s)\n", source.constData(), Local(item.outputPath).constData(),
+                         Local(item.reason).constData());
         break;
     case ItemState::Failed:
     case ItemState::Stopped: {
