@@ -13,14 +13,19 @@
 
 namespace {
 
-// Opens a file for reading only when it is a regular file. The opening itself
-// must not wait: a pipe opened for reading waits for a writer, for ever.
+// Opens a file for reading only when it is a regular file: a pipe opened for
+// reading waits for a writer, for ever, and opening a device may do things.
+// The opening itself must not wait either, should a pipe take the file's
+// place between the look and the opening.
 Error OpenRegularFile(const QString &path, QFile &file)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat facts{};
+    if (::stat(name.constData(), &facts) == 0 && !S_ISREG(facts.st_mode))
+        return Error(ErrorCode::NotRegular, path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Error::FromErrno(errno, path, ErrorCode::OpenFailed);
-    struct stat facts{};
     if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         ::close(fd);
         return Error(ErrorCode::NotRegular, path);
@@ -90,7 +95,9 @@ Error FileIO::CopyFile(const QString &from, const QString &to)
 }
 
 // A file system that cannot rename without replacing (EINVAL) can still give
-// a file a second name, which fails just the same when the name is taken.
+// a file a second name, which fails just the same when the name is taken. One
+// that has no second names either (some network shares) gets a look before
+// the rename, which another program could still slip in front of.
 Error FileIO::MoveFile(const QString &from, const QString &to, bool replace)
 {
     const QByteArray source = QFile::encodeName(from);
@@ -104,10 +111,16 @@ Error FileIO::MoveFile(const QString &from, const QString &to, bool replace)
         return {};
     if (errno != EINVAL && errno != ENOSYS)
         return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
-    if (::link(source.constData(), target.constData()) != 0)
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return {};
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
         return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
-    ::unlink(source.constData());
-    return {};
+    struct stat existing{};
+    if (::lstat(target.constData(), &existing) == 0)
+        return Error(ErrorCode::Exists, to);
+    return MoveFile(from, to, true);
 }
 
 Error FileIO::MakeFolder(const QString &path)
