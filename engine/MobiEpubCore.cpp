@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -366,6 +367,9 @@ bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const
     case ToolEnd::Kind::Exited:
         return end.status == 0 || ToolFailed(stage, QStringLiteral("%1 ended with status %2").arg(FileNameOf(tool)).arg(end.status));
     case ToolEnd::Kind::Crashed:
+        // mobi2html limits its own processor time against a book that makes libmobi loop.
+        if (end.status == SIGXCPU)
+            return Fail(QStringLiteral("%1 failed: %2 ran out of processor time").arg(stage, FileNameOf(tool)));
         return Fail(QStringLiteral("%1 failed: %2 crashed (signal %3)").arg(stage, FileNameOf(tool)).arg(end.status));
     case ToolEnd::Kind::TimedOut:
         return Fail(QStringLiteral("%1 took longer than %2 minutes").arg(stage, QString::number(stageMinutes, 'g', 3)));

@@ -46,6 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, ToolFailureTest,
     testing::Values(
         FailingTool{"mobi2html", "kill -SEGV $$\n", "extracting the book failed: mobi2html crashed (signal 11)"},
+        FailingTool{"mobi2html", "kill -XCPU $$\n", "extracting the book failed: mobi2html ran out of processor time"},
         // The archive is whole; only the status tells that something went wrong.
         FailingTool{"7z", "\"$tool\" \"$@\"\nexit 3\n", "packing the EPUB failed: 7z ended with status 3"},
         FailingTool{"wkhtmltopdf", "echo 'the printer jammed' >&2\nexit 1\n",
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"$tool\" \"$@\" || exit\necho \"I/O Error: Couldn't open image file 'Book-1_1.png'\" >&2\n",
                     "reading the pages back failed: pdftohtml could not write every page and picture"}),
     [](const testing::TestParamInfo<FailingTool> &info) {
-        return std::string(info.param.tool == std::string("7z") ? "archiver" : info.param.tool);
+        return std::to_string(info.index) + "_" + (info.param.tool == std::string("7z") ? "archiver" : info.param.tool);
     });
 
 // The time limit is set to three seconds through the environment.
