@@ -19,6 +19,8 @@ const char *const kMessages[] = {
     "cannot be read",
     "cannot be written",
     "not well-formed XML",
+    "already exists",
+    "not a regular file",
     "out of memory",
     "not a page structure file",
 };
@@ -86,6 +88,8 @@ Error Error::FromErrno(int errnum, QString detail, ErrorCode otherwise)
         return Error(ErrorCode::AccessDenied, std::move(detail));
     case ENOMEM:
         return Error(ErrorCode::OutOfMemory, std::move(detail));
+    case EEXIST:
+        return Error(ErrorCode::Exists, std::move(detail));
     default:
         return Error(otherwise, std::move(detail));
     }

@@ -1,6 +1,7 @@
 #include "cli/BatchConverter.h"
 
 #include "base/PathHelpers.h"
+#include "base/Utf8.h"
 
 #include <QFileInfo>
 
@@ -11,9 +12,11 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
+// A newline or other control character in a name must not split a result
+// line: it is shown escaped.
 QByteArray Local(const QString &text)
 {
-    return text.toLocal8Bit();
+    return PrintableLine(WideToUtf8(text)).toLocal8Bit();
 }
 
 } // namespace
@@ -112,7 +115,11 @@ void BatchConverter::OnItemState(int index, ItemState state)
         break;
     case ItemState::Finished:
         ClearProgressLine();
-        std::fprintf(out, "Finished: %s -> %s\n", source.constData(), Local(item.outputPath).constData());
+        if (item.reason.isEmpty())
+            std::fprintf(out, "Finished: %s -> %s\n", source.constData(), Local(item.outputPath).constData());
+        else
+            std::fprintf(out, "Finished: %s -> %s (%s)\n", source.constData(), Local(item.outputPath).constData(),
+                         Local(item.reason).constData());
         break;
     case ItemState::Failed:
     case ItemState::Stopped: {

@@ -1,5 +1,6 @@
 // quillfold-convert: the command-line front end of the conversion engine.
 
+#include "base/Utf8.h"
 #include "cli/BatchConverter.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -84,6 +86,8 @@ int UsageError(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // The names as given: one that is not valid UTF-8 cannot be held as text.
+    const std::vector<QByteArray> rawArguments(argv + 1, argv + argc);
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -91,11 +95,15 @@ int main(int argc, char *argv[])
     BatchConverter::Settings settings;
     bool outputChosen = false;
     QStringList files;
+    QStringList unreadableNames;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
         if (optionsEnded || !argument.startsWith(u'-') || argument == u"-") {
-            files << argument;
+            if (std::size_t(i) < rawArguments.size() && !Utf8ToWide(rawArguments[std::size_t(i)]))
+                unreadableNames << PrintableLine(rawArguments[std::size_t(i)]);
+            else
+                files << argument;
         } else if (argument == u"--") {
             optionsEnded = true;
         } else if (argument == u"-h" || argument == u"--help") {
@@ -127,7 +135,7 @@ int main(int argc, char *argv[])
             return UsageError(QStringLiteral("unknown option %1").arg(argument));
         }
     }
-    if (files.isEmpty())
+    if (files.isEmpty() && unreadableNames.isEmpty())
         return UsageError(QStringLiteral("no file to convert"));
 
     InstallStopHandlers();
@@ -143,8 +151,11 @@ int main(int argc, char *argv[])
         return kSomeNotFinished;
     }
     close(nowhere);
+    for (const QString &name : unreadableNames)
+        std::fprintf(results, "Failed: %s: the file name is not valid UTF-8; rename the file to convert it\n",
+                     name.toLocal8Bit().constData());
     BatchConverter converter(settings, results, stderr);
-    const bool allFinished = converter.Run(files, stopRequested);
+    const bool allFinished = converter.Run(files, stopRequested) && unreadableNames.isEmpty();
     if (stopSignal != 0)
         return 128 + stopSignal;
     return allFinished ? kAllFinished : kSomeNotFinished;

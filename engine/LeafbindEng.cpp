@@ -5,6 +5,7 @@
 #include "base/ToolProcess.h"
 #include "base/Workspace.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -24,9 +25,25 @@ namespace {
 const auto kReasonFailed = QStringLiteral("the conversion failed");
 const auto kReasonStopped = QStringLiteral("stopped by the user");
 const auto kReasonKept = QStringLiteral("the output file already exists and was kept");
+const auto kReasonOtherBook = QStringLiteral("%1 is the result of another book of this batch");
 
 // How often a running tool is checked for its end and for a stop request.
 constexpr std::chrono::milliseconds kToolPoll{500};
+
+// The longest file name, in bytes, that the usual disks take.
+constexpr qsizetype kLongestName = 255;
+
+// The stem with the extension, the stem cut short where the whole name would
+// be too long for a disk. A cut never splits a character.
+QString FittedName(QString stem, const QString &extension)
+{
+    while (stem.size() > 1 && QFile::encodeName(stem + extension).size() > kLongestName) {
+        stem.chop(1);
+        if (stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
 
 // Anything already at the path, readable or not, counts: a result that cannot be
 // read must still not be replaced without asking.
@@ -78,17 +95,18 @@ QString LeafbindEng::OutputPathFor(const QString &folder, const QString &source)
         path.chop(1);
     if (!path.endsWith(u'/'))
         path += u'/';
-    path += LastPartOf(source);
 
-    const QString extension = ExtensionOf(path);
+    QString name = LastPartOf(source);
+    const QString extension = ExtensionOf(name);
     if (!extension.isEmpty()) {
         if (QStringView(extension).sliced(1).compare(outputExtension, Qt::CaseInsensitive) == 0)
-            return path;
-        path.chop(extension.size());
+            return path + name;
+        name.chop(extension.size());
     }
-    if (!outputExtension.isEmpty())
-        path += u'.' + outputExtension;
-    return path;
+    // A source named by its extension alone (".azw") would give a hidden result.
+    if (name.isEmpty())
+        name = QStringLiteral("book");
+    return path + FittedName(name, outputExtension.isEmpty() ? QString() : u'.' + outputExtension);
 }
 
 void LeafbindEng::ClearItems()
@@ -190,6 +208,19 @@ void LeafbindEng::SetFailureReason(const QString &reason)
     pendingReason = reason;
 }
 
+void LeafbindEng::SetRemark(const QString &remark)
+{
+    pendingRemark = remark;
+}
+
+bool LeafbindEng::MayReplaceResult()
+{
+    if (replaceAllowed || Notify(NotifyKind::AskOverwrite, currentIndex, 0) == 1)
+        return true;
+    SetFailureReason(kReasonKept);
+    return false;
+}
+
 void LeafbindEng::SetItemState(int index, ItemState state)
 {
     {
@@ -237,6 +268,7 @@ void LeafbindEng::StopWaitingItems()
 // converted in the same run, after the others.
 void LeafbindEng::WorkerMain()
 {
+    resultsOfRun.clear();
     for (int i = 0; i < ItemCount(); ++i)
         EndItem(i, ItemState::Waiting, QString());
 
@@ -265,8 +297,17 @@ void LeafbindEng::BeginJob(int index, QString *source, QString *output)
 
 bool LeafbindEng::MayReplace(int index, const QString &output)
 {
-    if (!ResultExists(output) || Notify(NotifyKind::AskOverwrite, index, 0) == 1)
+    replaceAllowed = false;
+    if (resultsOfRun.contains(output)) {
+        EndItem(index, ItemState::Failed, kReasonOtherBook.arg(output));
+        return false;
+    }
+    if (!ResultExists(output))
         return true;
+    if (Notify(NotifyKind::AskOverwrite, index, 0) == 1) {
+        replaceAllowed = true;
+        return true;
+    }
     progress.SkipJob();
     EndItem(index, ItemState::Stopped, kReasonKept);
     return false;
@@ -275,9 +316,11 @@ bool LeafbindEng::MayReplace(int index, const QString &output)
 void LeafbindEng::ConvertJob(int index, const QString &source, const QString &output)
 {
     pendingReason.clear();
+    pendingRemark.clear();
     if (converter.Convert(source, output, *this)) {
+        resultsOfRun << output;
         progress.FinishJob(index + 1 == ItemCount());
-        EndItem(index, ItemState::Finished, QString());
+        EndItem(index, ItemState::Finished, pendingRemark);
     } else if (runState == EngineState::Running) {
         EndItem(index, ItemState::Failed, pendingReason.isEmpty() ? kReasonFailed : pendingReason);
     } else {
@@ -297,8 +340,9 @@ void LeafbindEng::EndRun()
     SetEngineState(EngineState::Stopped);
 }
 
-bool LeafbindEng::RunTool(const QString &tool, const QString &extra, const QString &input,
-                          const QStringList &outputs, const QString &workingFolder)
+ToolEnd LeafbindEng::RunTool(const QString &tool, const QString &extra, const QString &input,
+                             const QStringList &outputs, const QString &workingFolder,
+                             std::chrono::milliseconds timeLimit)
 {
     const QString command = BuildToolCommand(tool, extra, input, outputs.join(QStringLiteral("\" \"")));
     qCDebug(lcTools).noquote() << "Running" << command;
@@ -309,7 +353,7 @@ bool LeafbindEng::RunTool(const QString &tool, const QString &extra, const QStri
     if (!process.Start(tool, arguments, workingFolder, &error)) {
         qCWarning(lcTools).noquote() << "Cannot start" << FileNameOf(tool) << "(" + error + "):" << command;
         SetFailureReason(QStringLiteral("could not start %1: %2").arg(FileNameOf(tool), error));
-        return false;
+        return {ToolEnd::Kind::NotStarted, 0};
     }
 
     // A character a read cuts in two is logged whole with the next chunk.
@@ -320,12 +364,26 @@ bool LeafbindEng::RunTool(const QString &tool, const QString &extra, const QStri
         // Our own standard output may be closed or full; the tool must go on regardless.
         [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, chunk.data(), size_t(chunk.size()));
     };
+    const auto started = std::chrono::steady_clock::now();
     while (!process.WaitForExit(kToolPoll, passOn)) {
         if (runState != EngineState::Running) {
             process.Kill();
             qCDebug(lcTools).noquote() << "Stopped" << command;
-            return false;
+            return {ToolEnd::Kind::Stopped, 0};
+        }
+        if (timeLimit > std::chrono::milliseconds::zero() && std::chrono::steady_clock::now() - started > timeLimit) {
+            process.Kill();
+            qCWarning(lcTools).noquote() << "Killed after its time limit:" << command;
+            return {ToolEnd::Kind::TimedOut, 0};
         }
     }
-    return runState == EngineState::Running;
+    if (runState != EngineState::Running)
+        return {ToolEnd::Kind::Stopped, 0};
+    if (process.EndSignal() != 0) {
+        qCWarning(lcTools).noquote() << "Ended by signal" << process.EndSignal() << ":" << command;
+        return {ToolEnd::Kind::Crashed, process.EndSignal()};
+    }
+    // The tool's own last line becomes the job's reason; the status only goes to the debug channel.
+    qCDebug(lcTools).noquote() << "Exit status" << process.ExitCode() << ":" << command;
+    return {ToolEnd::Kind::Exited, process.ExitCode()};
 }

@@ -45,6 +45,8 @@ public:
     // True when the path's extension is one of InputExtensions (compared in lower case).
     bool AcceptsFile(const QString &path) const;
     // The result path of a source placed in the folder, with OutputExtension.
+    // A source whose name is its extension alone (".azw") gives "book"; a name
+    // that would be longer than a disk takes (255 bytes) is cut short.
     QString OutputPathFor(const QString &folder, const QString &source) const;
 
     // Deletes every job; only while no run is active.
@@ -76,13 +78,16 @@ private:
     bool StillRunning() const override;
     void AdvanceStage() override;
     void SetFailureReason(const QString &reason) override;
-    bool RunTool(const QString &tool, const QString &extra, const QString &input,
-                 const QStringList &outputs, const QString &workingFolder) override;
+    void SetRemark(const QString &remark) override;
+    bool MayReplaceResult() override;
+    ToolEnd RunTool(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
+                    const QString &workingFolder, std::chrono::milliseconds timeLimit) override;
 
     void WorkerMain();
     // Takes a job on: its share of the progress, its source and output paths.
     void BeginJob(int index, QString *source, QString *output);
     // Asks whether an existing result may be replaced; true to go on converting.
+    // The result of an earlier job of the run is never replaced.
     bool MayReplace(int index, const QString &output);
     void ConvertJob(int index, const QString &source, const QString &output);
     void EndRun();
@@ -116,4 +121,10 @@ private:
     RunProgress progress;
     // Reason given by the converter for the job in progress; touched by the worker only.
     QString pendingReason;
+    // What the converter remarked on the job in progress; the worker's.
+    QString pendingRemark;
+    // Whether the owner allowed the job in progress to replace its result; the worker's.
+    bool replaceAllowed = false;
+    // The results the run has written so far; the worker's.
+    QStringList resultsOfRun;
 };

@@ -35,6 +35,7 @@ TEST(Error, SystemErrorsThatMeanNoRoomAllSayTheDiskIsFull)
         {ENOTDIR, ErrorCode::FileMissing},   {EACCES, ErrorCode::AccessDenied},
         {EPERM, ErrorCode::AccessDenied},    {ENOMEM, ErrorCode::OutOfMemory},
         {EIO, ErrorCode::WriteFailed},       {EISDIR, ErrorCode::WriteFailed},
+        {EEXIST, ErrorCode::Exists},
     };
     for (const auto &[errnum, code] : cases)
         EXPECT_EQ(Error::FromErrno(errnum, QStringLiteral("f"), ErrorCode::WriteFailed), Error(code, QStringLiteral("f")))

@@ -168,6 +168,13 @@ TEST(Mobi2Html, TurnsBrokenBooksIntoOneLineAndNoPage)
         EXPECT_EQ(run.err.toStdString(), c.message) << c.file;
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << c.file;
     }
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty.azw"));
+    ASSERT_TRUE(WriteBytes(empty, QByteArray()));
+    const CoreToolRun run = RunCoreTool(QStringLiteral("mobi2html"), {empty, folder.filePath(QStringLiteral("out"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), "empty file\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("out"))));
 }
 
 TEST(Mobi2Html, NeverCrashesOnACutOrScrambledBook)
