@@ -252,6 +252,7 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
         if (const Error split = splitter.Split(*options); split.Failed())
             return StageFailed(kPackageStage, split);
     }
+    qCDebug(lcPipeline, "stage reading %.1f ms", double(splitter.readingNanoseconds) / 1e6);
     MetaData metaData;
     {
         StageTimer timer("metadata");

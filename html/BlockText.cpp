@@ -95,13 +95,19 @@ QString CollapseSpaces(const QString &text)
 {
     QString collapsed;
     collapsed.reserve(text.size());
-    // Tags are copied as they are and do not end a run of spaces.
+    // Tags are copied as they are and do not end a run of spaces, but for a
+    // picture, which shows like a word.
     bool afterSpace = true;
-    bool inTag = false;
+    qsizetype tagStart = -1;
     for (const QChar c : text) {
-        inTag = (inTag || c == u'<') && c != u'>';
-        if (inTag || c == u'>') {
+        if (c == u'<')
+            tagStart = collapsed.size();
+        if (tagStart >= 0) {
             collapsed += c;
+            if (c == u'>') {
+                afterSpace = afterSpace && !QStringView(collapsed).mid(tagStart).startsWith(u"<img");
+                tagStart = -1;
+            }
             continue;
         }
         const bool space = c.isSpace() && c != QChar(0x00A0);

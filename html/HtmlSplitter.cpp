@@ -9,6 +9,7 @@
 #include "html/ReadingStage.h"
 #include "html/VisualOrder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <new>
@@ -150,7 +151,11 @@ Error HtmlSplitter::SplitPages(QFile &input)
             return written;
     }
     if (reading) {
-        if (const Error finished = reading->Finish(); finished.Failed())
+        QElapsedTimer timer;
+        timer.start();
+        const Error finished = reading->Finish();
+        readingNanoseconds += timer.nsecsElapsed();
+        if (finished.Failed())
             return finished;
         contents = ContentsOf(structure);
     }
@@ -166,7 +171,11 @@ Error HtmlSplitter::SplitPages(QFile &input)
 Error HtmlSplitter::ReadPage(ReadingStage &reading, const CleanedPage &page)
 {
     outlineContents += page.contents;
-    return reading.AddPage(page.text, page.anchors);
+    QElapsedTimer timer;
+    timer.start();
+    const Error read = reading.AddPage(page.text, page.anchors);
+    readingNanoseconds += timer.nsecsElapsed();
+    return read;
 }
 
 // The book's own table of contents, each entry leading to the element it

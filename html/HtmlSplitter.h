@@ -53,6 +53,8 @@ public:
     AnchorMap anchorMap;
     // The book's table of contents, from the outline page.
     QList<ContentsEntry> contents;
+    // Time the reading stage took, a part of the split's.
+    qint64 readingNanoseconds = 0;
 
 private:
     class PartSink;

@@ -115,7 +115,7 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
         at = markerEnd + end.size();
         // The space the extraction printed after a block's marker is no text of the book.
         for (const QString &space : {QStringLiteral("&#160;"), QStringLiteral(" ")}) {
-            if (QStringView(page).mid(at).startsWith(space)) {
+            if (page[marker + start.size()].isDigit() && QStringView(page).mid(at).startsWith(space)) {
                 at += space.size();
                 break;
             }

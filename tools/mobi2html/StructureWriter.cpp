@@ -95,7 +95,7 @@ int FontHeadingLevel(const Node *node)
     bool allBold = true;
     int largest = 0;
     LookOfText(node, false, kNormalFontSize, allBold, largest);
-    if (largest <= kNormalFontSize || (!allBold && largest < kNormalFontSize + 2))
+    if (largest <= kNormalFontSize || (!allBold && largest < kNormalFontSize + 3))
         return 0;
     return std::clamp(8 - largest, 1, 6);
 }
@@ -253,8 +253,12 @@ QString StructureWriter::LeafTag(const Node *node, const QString &tag, int conte
 
 bool StructureWriter::OpenBlock(const Node *node, bool holdsBlocks)
 {
-    if (TakesInlineOnly())
-        return false;
+    if (stack.empty() || !stack.back().implicit) {
+        if (TakesInlineOnly())
+            return false;
+    } else if (!BlockTag(node, holdsBlocks).isEmpty()) {
+        CloseSlotAndWrapper();
+    }
     QString tag = BlockTag(node, holdsBlocks);
     if (tag.isEmpty())
         return false;
@@ -338,7 +342,9 @@ bool StructureWriter::TakesInline() const
     if (stack.empty())
         return false;
     const QString &tag = stack.back().tag;
-    return TakesInlineOnly() || tag == u"div" || tag == u"li" || tag == u"dd" || tag == u"td" || tag == u"th";
+    // A box of the book holds blocks (one that holds text alone is a
+    // paragraph): text beside them gets a paragraph of its own.
+    return TakesInlineOnly() || tag == u"li" || tag == u"dd" || tag == u"td" || tag == u"th";
 }
 
 bool StructureWriter::TakesInlineOnly() const
