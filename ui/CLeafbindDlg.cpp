@@ -391,7 +391,7 @@ void CLeafbindDlg::OnHelpButton()
 
 void CLeafbindDlg::OnAbout()
 {
-    CAboutDlg about("Quillfold 1.0", windowIcon(), this);
+    CAboutDlg about("Quillfold " QUILLFOLD_VERSION, windowIcon(), this);
     about.exec();
 }
 
