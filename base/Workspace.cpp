@@ -41,9 +41,20 @@ QString ExecutableFolder()
     return DirectoryOf(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
 }
 
+// The build folder lays core/ out beside every program; an install keeps the
+// tools out of bin/, at a place fixed relative to it, so that an installed
+// tree still works wherever it is moved.
+QString CoreFolder()
+{
+    const QString beside = ExecutableFolder() + QStringLiteral("/core");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir::cleanPath(ExecutableFolder() + QStringLiteral("/" QUILLFOLD_INSTALLED_CORE));
+}
+
 QString ToolPath(const QString &name)
 {
-    return ExecutableFolder() + QStringLiteral("/core/") + name;
+    return CoreFolder() + u'/' + name;
 }
 
 QString WorkspaceFolder()

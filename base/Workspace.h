@@ -6,9 +6,13 @@
 // files. The workspace folder is "Leafbind" in the user's data folder
 // (~/.local/share/Leafbind); it is made on demand and never deleted.
 
-// The folder of the running executable, where core/ lies beside it.
+// The folder of the running executable.
 QString ExecutableFolder();
-// The path of a tool in the core/ folder beside the executable.
+// The folder of the converter tools and the package templates: core/ beside
+// the executable (in the build folder), or where an install puts it
+// (PREFIX/lib/quillfold/core for PREFIX/bin/quillfold).
+QString CoreFolder();
+// The path of a tool in the core folder.
 QString ToolPath(const QString &name);
 // The workspace folder; made when missing.
 QString WorkspaceFolder();

@@ -32,6 +32,7 @@ const char kHelp[] =
     "  -f, --overwrite       replace an EPUB that already exists; without it the existing\n"
     "                        file is kept and its source is reported as Stopped\n"
     "  -h, --help            show this help and exit\n"
+    "      --version         show the version and exit\n"
     "\n"
     "Each EPUB is named after its source: Novel.azw becomes Novel.epub.\n"
     "Files of other types are reported as not a Kindle book and skipped.\n"
@@ -108,6 +109,9 @@ int main(int argc, char *argv[])
             optionsEnded = true;
         } else if (argument == u"-h" || argument == u"--help") {
             std::fputs(kHelp, stdout);
+            return kAllFinished;
+        } else if (argument == u"--version") {
+            std::puts("quillfold-convert " QUILLFOLD_VERSION);
             return kAllFinished;
         } else if (argument == u"-f" || argument == u"--overwrite") {
             settings.overwrite = true;

@@ -68,7 +68,7 @@ QString TemplateFiles::TemplatePath(const QString &name) const
 
 QString TemplateFiles::TemplateFolder()
 {
-    return ExecutableFolder() + QStringLiteral("/core/Template");
+    return CoreFolder() + QStringLiteral("/Template");
 }
 
 QString TemplateFiles::CombinePath(const QString &base, const QString &relative)

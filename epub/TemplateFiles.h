@@ -10,7 +10,7 @@
 class TemplateFiles
 {
 public:
-    // Templates are read from the given folder, by default core/Template beside the executable.
+    // Templates are read from the given folder, by default Template in the core folder.
     explicit TemplateFiles(QString templateFolder = TemplateFolder());
     virtual ~TemplateFiles() = default;
 
@@ -23,7 +23,7 @@ public:
     // The path of a file of the template folder.
     QString TemplatePath(const QString &name) const;
 
-    // core/Template beside the running executable.
+    // Template in the core folder (CoreFolder: beside the executable, or installed).
     static QString TemplateFolder();
     // The relative path joined to the base; a "../" in it climbs one folder from the base.
     static QString CombinePath(const QString &base, const QString &relative);

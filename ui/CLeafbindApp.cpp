@@ -12,7 +12,9 @@ CLeafbindApp::CLeafbindApp(int &argc, char **argv) : QApplication(argc, argv)
     setOrganizationName("Inkvale");
     setApplicationName(QFileInfo(applicationFilePath()).baseName());
     setApplicationDisplayName("Quillfold");
-    setApplicationVersion("1.0");
+    setApplicationVersion(QUILLFOLD_VERSION);
+    // Ties the window to the desktop's menu entry, com.inkvale.quillfold.desktop.
+    setDesktopFileName("com.inkvale.quillfold");
     setWindowIcon(QIcon(":/skin/quillfold.png"));
 }
 
@@ -20,7 +22,19 @@ int CLeafbindApp::Run()
 {
     CLeafbindDlg window;
     window.show();
+    window.AddPaths(PathsGiven());
     return exec();
+}
+
+// Qt has already taken its own options out of the arguments; what is left
+// are files and folders, as a file manager or "Exec=quillfold %F" gives them.
+QStringList CLeafbindApp::PathsGiven()
+{
+    QStringList paths;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        paths << QFileInfo(arguments[i]).absoluteFilePath();
+    return paths;
 }
 
 QSettings CLeafbindApp::Settings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 class QSettings;
 class QWidget;
@@ -14,8 +15,11 @@ class CLeafbindApp : public QApplication
 public:
     CLeafbindApp(int &argc, char **argv);
 
-    // Shows the main window and runs until it is closed; the process's exit code.
+    // Shows the main window with the files and folders of the command line
+    // added to its list, and runs until it is closed; the process's exit code.
     int Run();
+    // The files and folders named on the command line, as absolute paths.
+    static QStringList PathsGiven();
 
     // The per-user settings store: company "Inkvale", application the executable's base name.
     static QSettings Settings();

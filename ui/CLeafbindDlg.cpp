@@ -9,12 +9,14 @@
 #include "ui/COptions.h"
 #include "ui/CxSkinButton.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -60,6 +62,19 @@ const char *EngineStateText(EngineState state)
     }
     return "idle...";
 }
+
+// The output folder may be typed as in a shell, from "~".
+QString ExpandHome(const QString &folder)
+{
+    if (folder == u"~")
+        return QDir::homePath();
+    if (folder.startsWith(u"~/"))
+        return QDir::homePath() + folder.mid(1);
+    return folder;
+}
+
+// How many duplicates one message names before it only counts the rest.
+constexpr int kDuplicatesNamed = 10;
 
 } // namespace
 
@@ -131,7 +146,9 @@ CxSkinButton *CLeafbindDlg::MakeSkinButton(const QString &name, const QString &i
 void CLeafbindDlg::CreateControls()
 {
     list = new CMyListCtrl(this);
-    connect(list, &CMyListCtrl::PathsDropped, this, &CLeafbindDlg::AddDroppedPaths);
+    connect(list, &CMyListCtrl::PathsDropped, this, &CLeafbindDlg::AddPaths);
+    connect(list, &CMyListCtrl::RowMenuRequested, this, &CLeafbindDlg::ShowRowMenu);
+    connect(list, &QTableWidget::cellDoubleClicked, this, [this](int row) { OnOpenEpub(row); });
 
     addFilesButton = MakeSkinButton("AddFiles", "addfiles", kAddFilesAt, true, &CLeafbindDlg::OnAddFiles);
     addFolderButton = MakeSkinButton("AddFolder", "addfolder", kAddFolderAt, true, &CLeafbindDlg::OnAddFolder);
@@ -186,8 +203,11 @@ void CLeafbindDlg::CreateControls()
     connect(aboutLink, &QLabel::linkActivated, this, &CLeafbindDlg::OnAbout);
     aboutLink->resize(aboutLink->sizeHint().width() + 4, 20);
 
+    summaryLine = new QLabel(this);
+    summaryLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
     for (QWidget *widget : std::initializer_list<QWidget *>{outputLabel, besideRadio, customRadio, browseButton,
-                                                            webLink, aboutLink, progress})
+                                                            webLink, aboutLink, summaryLine, progress})
         SetLightBackground(widget);
 
     adsPanel = new CAdsDialog(this);
@@ -224,27 +244,26 @@ CxSkinButton *CLeafbindDlg::Button(const QString &name) const
 
 // --- Adding and removing files ------------------------------------------------
 
-bool CLeafbindDlg::AddFileToList(const QString &fullPath, const QString &name)
+CLeafbindDlg::PendingAdd CLeafbindDlg::BeginAdd() const
 {
-    const QString folder = DirectoryOf(fullPath);
-    for (int row = 0; row < list->rowCount(); ++row) {
-        if (list->CellText(row, CMyListCtrl::FileColumn) == name
-            && list->CellText(row, CMyListCtrl::PathColumn) == folder) {
-            ShowMessage(QString("'%1' is already added.").arg(name));
-            return false;
-        }
+    PendingAdd add;
+    for (int row = 0; row < list->rowCount(); ++row)
+        add.listed.insert(list->RowFullPath(row));
+    return add;
+}
+
+void CLeafbindDlg::AddOne(PendingAdd &add, const QString &fullPath, const QString &name)
+{
+    const QString key = DirectoryOf(fullPath) + '/' + name;
+    if (add.listed.contains(key)) {
+        add.duplicates << name;
+        return;
     }
+    add.listed.insert(key);
     list->AppendFileRow(fullPath, name);
-    return true;
 }
 
-void CLeafbindDlg::AddFiles(const QStringList &paths)
-{
-    for (const QString &path : paths)
-        AddFileToList(path, FileNameOf(path));
-}
-
-void CLeafbindDlg::AddFolderFiles(const QString &folder)
+void CLeafbindDlg::AddFolderTo(PendingAdd &add, const QString &folder)
 {
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
@@ -254,20 +273,63 @@ void CLeafbindDlg::AddFolderFiles(const QString &folder)
     for (const QString &name : names) {
         // The engine knows the Kindle file types, in any letter case.
         if (engine->AcceptsFile(name))
-            AddFileToList(prefix + name, name);
+            AddOne(add, prefix + name, name);
     }
 }
 
-void CLeafbindDlg::AddDroppedPaths(const QStringList &paths)
+// A folder added again would otherwise ask for a box per book.
+void CLeafbindDlg::EndAdd(const PendingAdd &add)
+{
+    const QStringList &names = add.duplicates;
+    if (names.isEmpty())
+        return;
+    if (names.size() == 1) {
+        ShowMessage(QString("'%1' is already added.").arg(names.first()));
+        return;
+    }
+    QStringList lines{QString("%1 files are already added:").arg(names.size())};
+    for (const QString &name : names.first(std::min<qsizetype>(names.size(), kDuplicatesNamed)))
+        lines << "'" + name + "'";
+    if (names.size() > kDuplicatesNamed)
+        lines << QString("and %1 more.").arg(names.size() - kDuplicatesNamed);
+    ShowMessage(lines.join('\n'));
+}
+
+bool CLeafbindDlg::AddFileToList(const QString &fullPath, const QString &name)
+{
+    PendingAdd add = BeginAdd();
+    AddOne(add, fullPath, name);
+    EndAdd(add);
+    return add.duplicates.isEmpty();
+}
+
+void CLeafbindDlg::AddFiles(const QStringList &paths)
+{
+    PendingAdd add = BeginAdd();
+    for (const QString &path : paths)
+        AddOne(add, path, FileNameOf(path));
+    EndAdd(add);
+}
+
+void CLeafbindDlg::AddFolderFiles(const QString &folder)
+{
+    PendingAdd add = BeginAdd();
+    AddFolderTo(add, folder);
+    EndAdd(add);
+}
+
+void CLeafbindDlg::AddPaths(const QStringList &paths)
 {
     if (IsBusy() || convertingLayout)
         return;
+    PendingAdd add = BeginAdd();
     for (const QString &path : paths) {
         if (QFileInfo(path).isDir())
-            AddFolderFiles(path);
+            AddFolderTo(add, path);
         else
-            AddFileToList(path, FileNameOf(path));
+            AddOne(add, path, FileNameOf(path));
     }
+    EndAdd(add);
 }
 
 void CLeafbindDlg::OnAddFiles()
@@ -329,8 +391,44 @@ void CLeafbindDlg::OnHelpButton()
 
 void CLeafbindDlg::OnAbout()
 {
-    CAboutDlg about("Quillfold 1.0", windowIcon(), this);
+    CAboutDlg about("Quillfold " QUILLFOLD_VERSION, windowIcon(), this);
     about.exec();
+}
+
+void CLeafbindDlg::OnOpenEpub(int row)
+{
+    const QString epub = list->RowOutput(row);
+    if (QFileInfo::exists(epub))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(epub));
+}
+
+void CLeafbindDlg::OnShowInFolder(int row)
+{
+    const QString epub = list->RowOutput(row);
+    if (QFileInfo::exists(epub))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(DirectoryOf(epub)));
+}
+
+void CLeafbindDlg::OnCopyReason(int row)
+{
+    const QString reason = list->RowReason(row);
+    if (!reason.isEmpty())
+        QGuiApplication::clipboard()->setText(reason);
+}
+
+void CLeafbindDlg::FillRowMenu(QMenu &menu, int row)
+{
+    const bool hasEpub = QFileInfo::exists(list->RowOutput(row));
+    menu.addAction("&Open EPUB", this, [this, row] { OnOpenEpub(row); })->setEnabled(hasEpub);
+    menu.addAction("Show in &Folder", this, [this, row] { OnShowInFolder(row); })->setEnabled(hasEpub);
+    menu.addAction("&Copy Reason", this, [this, row] { OnCopyReason(row); })->setEnabled(!list->RowReason(row).isEmpty());
+}
+
+void CLeafbindDlg::ShowRowMenu(int row, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    FillRowMenu(menu, row);
+    menu.exec(globalPos);
 }
 
 void CLeafbindDlg::contextMenuEvent(QContextMenuEvent *event)
@@ -348,9 +446,23 @@ bool CLeafbindDlg::IsBusy() const
     return state == EngineState::Running || state == EngineState::StopRequested;
 }
 
-bool CLeafbindDlg::OutputFolderExists() const
+// Results beside their sources need no folder, whatever the greyed-out field
+// holds; a missing folder may be made on the spot.
+bool CLeafbindDlg::OutputFolderReady()
 {
-    return !outputFolderText.isEmpty() && QFileInfo(outputFolderText).isDir();
+    if (besideRadio->isChecked() || QFileInfo(outputFolderText).isDir())
+        return true;
+    if (outputFolderText.isEmpty()) {
+        ShowMessage("The output folder doesn't exist.");
+        return false;
+    }
+    const QString question = QString("The output folder '%1' doesn't exist.\nDo you want to create it?");
+    if (ShowMessage(question.arg(outputFolderText), QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    if (QDir().mkpath(outputFolderText))
+        return true;
+    ShowMessage(QString("The output folder '%1' cannot be created.").arg(outputFolderText));
+    return false;
 }
 
 void CLeafbindDlg::OnConvertAll()
@@ -367,16 +479,16 @@ void CLeafbindDlg::StartBatch(bool all)
 {
     if (IsBusy())
         return;
-    outputFolderText = outputField->text();
+    outputFolderText = ExpandHome(outputField->text());
+    outputField->setText(outputFolderText);
     list->ClearStatusColumn();
+    summaryLine->clear();
     if (list->rowCount() == 0) {
         ShowMessage("Please add source files.");
         return;
     }
-    if (all && !OutputFolderExists()) {
-        ShowMessage("The output folder doesn't exist.");
+    if (all && !OutputFolderReady())
         return;
-    }
     engine->ClearItems();
     rowMap.clear();
     for (int row = 0; row < list->rowCount(); ++row) {
@@ -393,10 +505,8 @@ void CLeafbindDlg::StartBatch(bool all)
             ShowMessage("Please select file(s) to convert.");
             return;
         }
-        if (!OutputFolderExists()) {
-            ShowMessage("The output folder doesn't exist.");
+        if (!OutputFolderReady())
             return;
-        }
     }
     engine->Start({outputFolderText, besideRadio->isChecked(), &CLeafbindDlg::OnEngineNotify, this});
     progress->setRange(0, 100);
@@ -487,9 +597,14 @@ void CLeafbindDlg::HandleEngineState(std::int32_t value)
 {
     const auto state = static_cast<EngineState>(value);
     qCDebug(lcWindow).noquote() << "Convert" << EngineStateText(state);
+    // Not waited for: the worker has nothing left to do, and a window that
+    // closes now waits for the worker to end.
+    if (state == EngineState::Finished)
+        QMetaObject::invokeMethod(this, &CLeafbindDlg::ShowSummary, Qt::QueuedConnection);
     if (state != EngineState::Stopped)
         return;
     RunOnWindowThread([this] {
+        ShowSummary();
         ShowMessage("The converting stopped.");
         SetConvertingLayout(false);
         if (closeWhenStopped)
@@ -504,6 +619,7 @@ void CLeafbindDlg::HandleItemState(int index, ItemState state)
     const bool lastOfBatch = index + 1 == rowMap.size();
     const QString reason = state == ItemState::Failed || state == ItemState::Stopped ? engine->GetItem(index).reason
                                                                                       : QString();
+    const QString epub = state == ItemState::Finished ? engine->GetItem(index).outputPath : QString();
     QString statusText = "Waiting...";
     bool last = false;
     RunOnWindowThread([&] {
@@ -527,12 +643,15 @@ void CLeafbindDlg::HandleItemState(int index, ItemState state)
         case ItemState::Finished:
             statusText = "Finished";
             list->SetRowStatus(row, statusText);
+            list->SetRowOutput(row, epub);
+            break;
+        case ItemState::Waiting:
+            list->SetRowStatus(row, "Waiting");
             break;
         case ItemState::Progress:
             progress->repaint();
             break;
         case ItemState::None:
-        case ItemState::Waiting:
             break;
         }
     });
@@ -545,6 +664,21 @@ void CLeafbindDlg::HandleItemState(int index, ItemState state)
     }
     if (state != ItemState::Progress)
         qCDebug(lcWindow, "Item %d state : %s", index, qPrintable(statusText));
+}
+
+// The outcome of every row of the batch, by the statuses the list shows.
+void CLeafbindDlg::ShowSummary()
+{
+    int finished = 0;
+    int failed = 0;
+    int stopped = 0;
+    for (const int row : std::as_const(rowMap)) {
+        const QString status = list->CellText(row, CMyListCtrl::StatusColumn);
+        finished += status == u"Finished";
+        failed += status == u"Failed";
+        stopped += status == u"Stopped";
+    }
+    summaryLine->setText(QString("%1 finished, %2 failed, %3 stopped").arg(finished).arg(failed).arg(stopped));
 }
 
 // --- Layout and painting -----------------------------------------------------------
@@ -581,6 +715,7 @@ void CLeafbindDlg::LayoutControls(QSize client)
     browseButton->move(w - 390, h - 125);
     convertSelectedButton->move(w - 680, h - 90);
     convertAllButton->move(w - 480, h - 90);
+    summaryLine->setGeometry(17, h - 182, w - a - 39, 20);
     webLink->move(17, h - 35);
     aboutLink->move(w - a - 20 - aboutLink->width(), h - 35);
     progress->move(w - 680, h - 85);
@@ -599,8 +734,8 @@ QRegion CLeafbindDlg::BackgroundRegion() const
     QRegion region(rect());
     QList<QWidget *> excluded{list,          adsPanel,        outputLabel,     outputField,
                               besideRadio,   customRadio,     browseButton,    webLink,
-                              aboutLink,     addFilesButton,  addFolderButton, removeSelectedButton,
-                              removeAllButton, helpButton};
+                              aboutLink,     summaryLine,     addFilesButton,  addFolderButton,
+                              removeSelectedButton, removeAllButton, helpButton};
     if (convertingLayout)
         excluded << stopButton << progress;
     else

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,6 +21,7 @@ class CxSkinButton;
 class KindleEpubEng;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -44,15 +47,17 @@ public:
     // The width of the announcements panel, in pixels.
     static constexpr int kAdsWidth = 267;
 
-    // Adds one file unless a row with the same name and folder exists
-    // ("'name' is already added."); true when the row was added.
+    // Each add skips the files already listed (same name and folder) and then
+    // names them all in one message.
+    // Adds one file; true when the row was added.
     bool AddFileToList(const QString &fullPath, const QString &name);
     // Adds each file of the list, as chosen with Add File(s).
     void AddFiles(const QStringList &paths);
-    // Adds the "*.azw" files of the folder itself (not of its subfolders).
+    // Adds the Kindle books of the folder itself (not of its subfolders).
     void AddFolderFiles(const QString &folder);
-    // Adds dropped files as Add File(s) does and dropped folders as Add Folder does.
-    void AddDroppedPaths(const QStringList &paths);
+    // Adds files as Add File(s) does and folders as Add Folder does: what is
+    // dropped on the list or named on the command line.
+    void AddPaths(const QStringList &paths);
 
     // The commands of the window's buttons.
     void OnAddFiles();
@@ -67,6 +72,14 @@ public:
     void OnConvertSelected();
     void OnStop();
     void OnAbout();
+
+    // The commands of a row's context menu. Open EPUB is also what a
+    // double-click on the row does.
+    void OnOpenEpub(int row);
+    void OnShowInFolder(int row);
+    void OnCopyReason(int row);
+    // Fills a row's context menu: its commands, those that do not apply to the row disabled.
+    void FillRowMenu(QMenu &menu, int row);
 
     // Places the controls for an inside size (at least 800 x 600 is used).
     void LayoutControls(QSize client);
@@ -91,6 +104,8 @@ public:
     CAdsDialog *AdsPanel() const { return adsPanel; }
     QLabel *OutputLabel() const { return outputLabel; }
     QLabel *WebLink() const { return webLink; }
+    // The line that counts the outcomes of the last batch; empty before the first.
+    QLabel *SummaryLine() const { return summaryLine; }
     KindleEpubEng &Engine() const { return *engine; }
     bool IsConvertingLayout() const { return convertingLayout; }
 
@@ -111,8 +126,21 @@ private:
     void LoadSettings();
     void FitOutputFont();
     void StartBatch(bool all);
-    bool OutputFolderExists() const;
+    bool OutputFolderReady();
     bool IsBusy() const;
+    void ShowRowMenu(int row, const QPoint &globalPos);
+    void ShowSummary();
+
+    // One add of files: what the list held before it, and the names it skipped.
+    struct PendingAdd
+    {
+        QSet<QString> listed;
+        QStringList duplicates;
+    };
+    PendingAdd BeginAdd() const;
+    void AddOne(PendingAdd &add, const QString &fullPath, const QString &name);
+    void AddFolderTo(PendingAdd &add, const QString &folder);
+    void EndAdd(const PendingAdd &add);
 
     // Runs work on the window's thread and waits for it to be done.
     void RunOnWindowThread(const std::function<void()> &work);
@@ -144,6 +172,7 @@ private:
     QProgressBar *progress = nullptr;
     QLabel *webLink = nullptr;
     QLabel *aboutLink = nullptr;
+    QLabel *summaryLine = nullptr;
     CxSkinButton *addFilesButton = nullptr;
     CxSkinButton *addFolderButton = nullptr;
     CxSkinButton *removeSelectedButton = nullptr;

@@ -2,7 +2,9 @@
 
 #include "base/PathHelpers.h"
 #include "ui/CCheckHeader.h"
+#include "ui/CStatusDelegate.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -31,6 +33,7 @@ CMyListCtrl::CMyListCtrl(QWidget *parent) : QTableWidget(0, 4, parent), header(n
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    setItemDelegateForColumn(StatusColumn, new CStatusDelegate(this));
 
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (item->column() == FileColumn)
@@ -115,13 +118,15 @@ void CMyListCtrl::ClearStatusColumn()
     for (int row = 0; row < rowCount(); ++row) {
         SetRowStatus(row, QString());
         SetRowReason(row, QString());
+        SetRowOutput(row, QString());
     }
 }
 
 // Each outcome has its colour, so a finished batch reads at a glance.
 QColor CMyListCtrl::StatusColor(const QString &text)
 {
-    static const QHash<QString, QColor> colors{{"Converting...", QColor(0x23, 0x63, 0xa8)},
+    static const QHash<QString, QColor> colors{{"Waiting", QColor(0x5f, 0x6b, 0x7a)},
+                                               {"Converting...", QColor(0x23, 0x63, 0xa8)},
                                                {"Finished", QColor(0x27, 0x80, 0x4f)},
                                                {"Failed", QColor(0xc0, 0x2d, 0x2d)},
                                                {"Stopped", QColor(0xa0, 0x6a, 0x00)}};
@@ -144,6 +149,24 @@ void CMyListCtrl::SetRowReason(int row, const QString &reason)
         if (QTableWidgetItem *cell = item(row, column))
             cell->setToolTip(reason);
     }
+}
+
+QString CMyListCtrl::RowReason(int row) const
+{
+    const QTableWidgetItem *status = item(row, StatusColumn);
+    return status ? status->toolTip() : QString();
+}
+
+void CMyListCtrl::SetRowOutput(int row, const QString &epub)
+{
+    if (QTableWidgetItem *status = item(row, StatusColumn))
+        status->setData(Qt::UserRole, epub);
+}
+
+QString CMyListCtrl::RowOutput(int row) const
+{
+    const QTableWidgetItem *status = item(row, StatusColumn);
+    return status ? status->data(Qt::UserRole).toString() : QString();
 }
 
 QString CMyListCtrl::CellText(int row, Column column) const
@@ -239,4 +262,16 @@ void CMyListCtrl::dropEvent(QDropEvent *event)
     }
     event->acceptProposedAction();
     emit PathsDropped(paths);
+}
+
+// Off the rows the event goes on to the window, whose menu has About.
+void CMyListCtrl::contextMenuEvent(QContextMenuEvent *event)
+{
+    const int row = rowAt(event->pos().y());
+    if (row < 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit RowMenuRequested(row, event->globalPos());
 }

@@ -28,12 +28,18 @@ public:
     void RemoveCheckedRows();
     // Deletes every row.
     void RemoveAllRows();
-    // Empties the status (and its explanation) of every row.
+    // Empties the status (its explanation and its EPUB) of every row.
     void ClearStatusColumn();
     // Sets a row's status text; a row outside the list changes nothing.
     void SetRowStatus(int row, const QString &text);
     // Shows why a row ended as it did when the pointer rests on it.
     void SetRowReason(int row, const QString &reason);
+    // Why a row ended as it did; empty when it finished or has not run.
+    QString RowReason(int row) const;
+    // Records the EPUB a row's conversion wrote.
+    void SetRowOutput(int row, const QString &epub);
+    // The EPUB a row's last conversion wrote; empty when it wrote none.
+    QString RowOutput(int row) const;
     // The text of one cell.
     QString CellText(int row, Column column) const;
     // The full path of a row's file: its folder, "/", its name.
@@ -46,6 +52,8 @@ public:
 signals:
     // Files or folders were dropped on the list.
     void PathsDropped(const QStringList &paths);
+    // A row's context menu was asked for at globalPos (the screen position).
+    void RowMenuRequested(int row, const QPoint &globalPos);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,6 +61,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void SyncHeaderCheck();

@@ -30,6 +30,7 @@ class LayoutTest : public QObject
                 {"convertSelected", {w - 680, h - 90}},
                 {"convertAll", {w - 480, h - 90}},
                 {"link", {17, h - 35}},
+                {"summary", {17, h - 182}},
                 {"progress", {w - 680, h - 85}},
                 {"stop", {w - 390, h - 85}},
                 {"addFiles", {6, 23}},
@@ -51,6 +52,7 @@ class LayoutTest : public QObject
                 {"convertSelected", window.Button("ConvertSelected")->pos()},
                 {"convertAll", window.Button("ConvertAll")->pos()},
                 {"link", window.WebLink()->pos()},
+                {"summary", window.SummaryLine()->pos()},
                 {"progress", window.ProgressBar()->pos()},
                 {"stop", window.Button("Stop")->pos()},
                 {"addFiles", window.Button("AddFiles")->pos()},
@@ -71,6 +73,10 @@ private slots:
         const int a = CLeafbindDlg::kAdsWidth;
         QCOMPARE(window.List()->size(), QSize(1000 - a - 15, 700 - 284));
         QCOMPARE(window.AdsPanel()->size(), QSize(a, 700 - 97));
+        // The summary runs under the list, above the output choice.
+        QCOMPARE(window.SummaryLine()->geometry(), QRect(17, 518, 1000 - a - 39, 20));
+        QVERIFY(!window.SummaryLine()->geometry().intersects(window.List()->geometry()));
+        QVERIFY(!window.SummaryLine()->geometry().intersects(window.OutputLabel()->geometry()));
         QCOMPARE(window.Button("Help")->size(), QSize(80, 35));
     }
 
@@ -118,8 +124,9 @@ private slots:
         TestWindow window;
         window.show();
         window.resize(1000, 700);
-        const QList<QWidget *> always{window.List(), window.AdsPanel(), window.OutputField(), window.BrowseButton(),
-                                      window.Button("AddFiles"), window.Button("Help")};
+        const QList<QWidget *> always{window.List(),         window.AdsPanel(),         window.OutputField(),
+                                      window.BrowseButton(), window.Button("AddFiles"), window.Button("Help"),
+                                      window.SummaryLine()};
         for (bool converting : {false, true}) {
             window.SetConvertingLayout(converting);
             const QRegion background = window.BackgroundRegion();

@@ -2,6 +2,8 @@
 #include "UiTest.h"
 #include "ui/CMyListCtrl.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -148,9 +150,86 @@ private slots:
         QCOMPARE(list.item(0, CMyListCtrl::FileColumn)->toolTip(), "mobi2html: the book is damaged");
         QCOMPARE(list.item(0, CMyListCtrl::StatusColumn)->toolTip(), "mobi2html: the book is damaged");
 
+        QCOMPARE(list.RowReason(0), "mobi2html: the book is damaged");
+        list.SetRowOutput(0, "/out/a.epub");
+        QCOMPARE(list.RowOutput(0), "/out/a.epub");
+
         list.ClearStatusColumn();
         QCOMPARE(list.CellText(0, CMyListCtrl::StatusColumn), QString());
         QCOMPARE(list.item(0, CMyListCtrl::StatusColumn)->toolTip(), QString());
+        QCOMPARE(list.RowOutput(0), QString());
+        QCOMPARE(list.RowOutput(7), QString());
+        QCOMPARE(list.RowReason(7), QString());
+    }
+
+    // A highlighted row keeps its state's colour: a badge of it behind the text.
+    void stateColourShowsOnAHighlightedRow_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("Failed") << "Failed" << QColor(0xc0, 0x2d, 0x2d);
+        QTest::newRow("Finished") << "Finished" << QColor(0x27, 0x80, 0x4f);
+        QTest::newRow("Stopped") << "Stopped" << QColor(0xa0, 0x6a, 0x00);
+        QTest::newRow("Waiting") << "Waiting" << QColor(0x5f, 0x6b, 0x7a);
+    }
+
+    void stateColourShowsOnAHighlightedRow()
+    {
+        QFETCH(QString, status);
+        QFETCH(QColor, color);
+        CMyListCtrl list;
+        list.resize(650, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        for (const char *name : {"a.azw", "b.azw"}) {
+            list.AppendFileRow(QString("/books/") + name, name);
+            list.SetRowStatus(list.rowCount() - 1, status);
+        }
+        list.selectRow(0);
+        const QImage shot = list.viewport()->grab().toImage();
+        // Pixels of the row's Status cell within a few steps of the colour.
+        const auto count = [&](int row, QColor wanted) {
+            const QRect cell = list.visualItemRect(list.item(row, CMyListCtrl::StatusColumn));
+            int found = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor pixel(shot.pixel(x, y));
+                    found += std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green())
+                                 + std::abs(pixel.blue() - wanted.blue())
+                             <= 30;
+                }
+            }
+            return found;
+        };
+        // Selected: a badge of the colour with white text; not selected: text of the colour.
+        QVERIFY(count(0, color) > 200);
+        QVERIFY(count(0, Qt::white) > 10);
+        QVERIFY(count(1, color) > 0);
+        QVERIFY(count(1, color) < count(0, color) / 2);
+    }
+
+    void contextMenuIsAskedForOnRowsOnly()
+    {
+        CMyListCtrl list;
+        list.resize(650, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.AppendFileRow("/books/a.azw", "a.azw");
+        list.AppendFileRow("/books/b.azw", "b.azw");
+        QList<int> rows;
+        connect(&list, &CMyListCtrl::RowMenuRequested, this, [&](int row, const QPoint &) { rows << row; });
+
+        const QPoint onB = list.visualItemRect(list.item(1, CMyListCtrl::PathColumn)).center();
+        QContextMenuEvent onRow(QContextMenuEvent::Mouse, onB, list.viewport()->mapToGlobal(onB));
+        QApplication::sendEvent(list.viewport(), &onRow);
+        QVERIFY(onRow.isAccepted());
+
+        // Below the rows the event goes on to the window, for its About menu.
+        const QPoint below(20, list.viewport()->height() - 10);
+        QContextMenuEvent offRows(QContextMenuEvent::Mouse, below, list.viewport()->mapToGlobal(below));
+        QApplication::sendEvent(list.viewport(), &offRows);
+        QVERIFY(!offRows.isAccepted());
+        QCOMPARE(rows, QList<int>{1});
     }
 
     void columnWidthsFollowTheInsideWidth()

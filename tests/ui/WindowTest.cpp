@@ -5,12 +5,15 @@
 #include "ui/CxSkinButton.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +37,18 @@ bool Idle(const TestWindow &window)
 }
 
 } // namespace
+
+// Records the addresses the window asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl &url) { urls << url; }
+};
 
 class WindowTest : public QObject
 {
@@ -86,9 +101,30 @@ private slots:
         TestWindow window;
         window.AddFiles({books + "/a.azw", books + "/b.azw"});
         window.AddFiles({books + "/b.azw", books + "/c.azw", books + "/a.azw"});
-        QCOMPARE(window.messages, (QStringList{"'b.azw' is already added.", "'a.azw' is already added."}));
+        QCOMPARE(window.messages, QStringList{"2 files are already added:\n'b.azw'\n'a.azw'"});
         QCOMPARE(window.List()->rowCount(), 3);
         QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "c.azw");
+    }
+
+    // A folder added again names its first ten books and counts the rest, in one message.
+    void folderAddedAgainGivesOneMessage()
+    {
+        const QString shelf = dir->filePath("shelf");
+        QStringList names;
+        for (int i = 1; i <= 12; ++i) {
+            names << QString("book%1.azw").arg(i, 2, 10, QChar('0'));
+            QVERIFY(WriteBytes(shelf + "/" + names.last(), "book"));
+        }
+        TestWindow window;
+        window.AddFolderFiles(shelf);
+        QVERIFY(window.messages.isEmpty());
+        window.AddPaths({shelf, shelf + "/book01.azw"});
+        QCOMPARE(window.List()->rowCount(), 12);
+        QStringList expected{"13 files are already added:"};
+        for (const QString &name : names.first(10))
+            expected << "'" + name + "'";
+        expected << "and 3 more.";
+        QCOMPARE(window.messages, QStringList{expected.join('\n')});
     }
 
     void folderAddsItsOwnKindleBooksOnly()
@@ -120,7 +156,7 @@ private slots:
         QVERIFY(WriteBytes(dir->filePath("shelf/x.azw"), "book"));
         QVERIFY(WriteBytes(dir->filePath("shelf/y.AZW"), "book"));
         TestWindow window;
-        window.AddDroppedPaths({books + "/a.azw", dir->filePath("shelf"), books + "/a.azw"});
+        window.AddPaths({books + "/a.azw", dir->filePath("shelf"), books + "/a.azw"});
         QCOMPARE(window.List()->rowCount(), 3);
         QCOMPARE(window.List()->CellText(1, CMyListCtrl::FileColumn), "x.azw");
         QCOMPARE(window.List()->CellText(2, CMyListCtrl::FileColumn), "y.AZW");
@@ -153,19 +189,23 @@ private slots:
         const QString missing = "/no/such/folder";
         QTest::newRow("all, empty list") << QStringList{} << "" << false << true << "Please add source files.";
         QTest::newRow("selected, empty list") << QStringList{} << "" << false << false << "Please add source files.";
-        QTest::newRow("all, missing folder") << QStringList{"a.azw"} << missing << false << true
-                                             << "The output folder doesn't exist.";
-        QTest::newRow("all, beside source, empty field") << QStringList{"a.azw"} << "" << true << true
-                                                         << "The output folder doesn't exist.";
+        QTest::newRow("all, missing folder not made") << QStringList{"a.azw"} << missing << false << true
+                                                      << "The output folder '" + missing
+                                                             + "' doesn't exist.\nDo you want to create it?";
+        QTest::newRow("all, empty field") << QStringList{"a.azw"} << "" << false << true
+                                          << "The output folder doesn't exist.";
         QTest::newRow("selected, nothing checked") << QStringList{"a.azw"} << "" << false << false
                                                    << "Please select file(s) to convert.";
         QTest::newRow("selected, only a refused row checked") << QStringList{"other.txt!"} << "" << false << false
                                                               << "Please select file(s) to convert.";
-        QTest::newRow("selected, beside source, empty field") << QStringList{"a.azw!"} << "" << true << false
-                                                              << "The output folder doesn't exist.";
+        QTest::newRow("selected, missing folder not made") << QStringList{"a.azw!"} << missing << false << false
+                                                           << "The output folder '" + missing
+                                                                  + "' doesn't exist.\nDo you want to create it?";
+        QTest::newRow("selected, beside source, nothing checked") << QStringList{"a.azw"} << missing << true << false
+                                                                  << "Please select file(s) to convert.";
     }
 
-    // A name ending in "!" is added checked.
+    // A name ending in "!" is added checked; a question is answered No.
     void refusalsOfTheConvertCommands()
     {
         QFETCH(QStringList, files);
@@ -174,6 +214,7 @@ private slots:
         QFETCH(bool, all);
         QFETCH(QString, message);
         TestWindow window;
+        window.answers = {QMessageBox::No};
         for (QString name : files) {
             const bool check = name.endsWith('!');
             name.remove('!');
@@ -186,6 +227,78 @@ private slots:
         all ? window.OnConvertAll() : window.OnConvertSelected();
         QCOMPARE(window.messages, QStringList{message});
         QCOMPARE(window.Engine().RunState(), EngineState::Idle);
+        QVERIFY(!QFileInfo::exists(folder) || folder.isEmpty());
+    }
+
+    void missingOutputFolderIsMadeOnYes()
+    {
+        const QString made = dir->filePath("new/shelf");
+        auto window = WindowWith({"a.azw"});
+        window->OutputField()->setText(made);
+        window->answers = {QMessageBox::Yes};
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(window->messages, QStringList{"The output folder '" + made + "' doesn't exist.\nDo you want to create it?"});
+        QVERIFY(QFile::exists(made + "/a.epub"));
+    }
+
+    void outputFolderThatCannotBeMade()
+    {
+        const QString underAFile = books + "/a.azw/shelf";
+        auto window = WindowWith({"a.azw"});
+        window->OutputField()->setText(underAFile);
+        window->OnConvertAll();
+        QCOMPARE(window->messages.last(), "The output folder '" + underAFile + "' cannot be created.");
+        QCOMPARE(window->Engine().RunState(), EngineState::Idle);
+    }
+
+    // The field is greyed out and not used when results go beside their sources.
+    void besideSourceIgnoresTheOutputField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("all");
+        QTest::newRow("all, empty field") << "" << true;
+        QTest::newRow("all, missing folder") << "/no/such/folder" << true;
+        QTest::newRow("selected, missing folder") << "/no/such/folder" << false;
+    }
+
+    void besideSourceIgnoresTheOutputField()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, all);
+        auto window = WindowWith({"a.azw", "b.azw"});
+        window->List()->SetCheck(1, true);
+        window->OutputField()->setText(field);
+        window->OnBesideSource();
+        all ? window->OnConvertAll() : window->OnConvertSelected();
+        QTRY_VERIFY(Idle(*window));
+        QVERIFY(window->messages.isEmpty());
+        QCOMPARE(QFile::exists(books + "/a.epub"), all);
+        QVERIFY(QFile::exists(books + "/b.epub"));
+        QVERIFY(!QFileInfo::exists("/no/such/folder"));
+    }
+
+    void tildeStandsForTheHomeFolder_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("home itself") << "~" << QDir::homePath();
+        QTest::newRow("below home") << "~/shelf" << QDir::homePath() + "/shelf";
+        QTest::newRow("a name starting with ~") << books + "/~x" << books + "/~x";
+    }
+
+    void tildeStandsForTheHomeFolder()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, folder);
+        QVERIFY(QDir().mkpath(folder));
+        auto window = WindowWith({"a.azw"});
+        window->OutputField()->setText(typed);
+        window->OnConvertAll();
+        QTRY_VERIFY(Idle(*window));
+        QVERIFY(window->messages.isEmpty());
+        QCOMPARE(window->OutputField()->text(), folder);
+        QVERIFY(QFile::remove(folder + "/a.epub"));
     }
 
     void convertAllTakesEveryAcceptedRowAndClearsTheChecks()
@@ -203,6 +316,66 @@ private slots:
         QVERIFY(!QFile::exists(out + "/other.epub"));
         QCOMPARE(window->List()->item(3, CMyListCtrl::StatusColumn)->toolTip(), "mobi2html: the book is damaged");
         QVERIFY(window->messages.isEmpty());
+        QTRY_COMPARE(window->SummaryLine()->text(), "2 finished, 1 failed, 0 stopped");
+    }
+
+    void queuedRowsShowWaiting()
+    {
+        auto window = WindowWith({"wait.azw", "a.azw", "other.txt", "b.azw"});
+        QVERIFY(window->SummaryLine()->text().isEmpty());
+        window->OnConvertAll();
+        QTRY_COMPARE(window->List()->CellText(0, CMyListCtrl::StatusColumn), "Converting...");
+        QCOMPARE(Statuses(*window->List()), (QStringList{"Converting...", "Waiting", "", "Waiting"}));
+        QVERIFY(window->SummaryLine()->text().isEmpty());
+        window->Engine().RequestStop();
+        QTRY_VERIFY(Idle(*window));
+        QCOMPARE(window->SummaryLine()->text(), "0 finished, 0 failed, 3 stopped");
+    }
+
+    void rowMenuOpensTheResultAndCopiesTheReason()
+    {
+        auto window = WindowWith({"a.azw", "fail.azw", "c.azw"});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->List()->SetCheck(0, true);
+        window->List()->SetCheck(1, true);
+        window->OnConvertSelected();
+        QTRY_VERIFY(Idle(*window));
+
+        UrlRecorder opened;
+        QDesktopServices::setUrlHandler("file", &opened, "Open");
+        const auto menuOf = [&](int row) {
+            QMenu menu;
+            window->FillRowMenu(menu, row);
+            QMap<QString, bool> enabled;
+            for (QAction *action : menu.actions())
+                enabled[action->text().remove('&')] = action->isEnabled();
+            return enabled;
+        };
+        const QMap<QString, bool> finished{{"Open EPUB", true}, {"Show in Folder", true}, {"Copy Reason", false}};
+        const QMap<QString, bool> failed{{"Open EPUB", false}, {"Show in Folder", false}, {"Copy Reason", true}};
+        const QMap<QString, bool> notInTheBatch{{"Open EPUB", false}, {"Show in Folder", false}, {"Copy Reason", false}};
+        QCOMPARE(menuOf(0), finished);
+        QCOMPARE(menuOf(1), failed);
+        QCOMPARE(menuOf(2), notInTheBatch);
+
+        window->OnOpenEpub(0);
+        window->OnShowInFolder(0);
+        window->OnOpenEpub(1);
+        // A widget's double-click in Qt Test is the second click only.
+        const QPoint onA = window->List()->visualItemRect(window->List()->item(0, CMyListCtrl::SizeColumn)).center();
+        QTest::mouseClick(window->List()->viewport(), Qt::LeftButton, {}, onA);
+        QTest::mouseDClick(window->List()->viewport(), Qt::LeftButton, {}, onA);
+        QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(out + "/a.epub"), QUrl::fromLocalFile(out),
+                                           QUrl::fromLocalFile(out + "/a.epub")}));
+        QDesktopServices::unsetUrlHandler("file");
+
+        window->OnCopyReason(1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "mobi2html: the book is damaged");
+
+        // A result removed since is no longer offered.
+        QVERIFY(QFile::remove(out + "/a.epub"));
+        QCOMPARE(menuOf(0), notInTheBatch);
     }
 
     void convertSelectedTakesTheCheckedRowsOnly()
@@ -315,6 +488,7 @@ private slots:
                               "Are you sure that you want to stop?", "The converting stopped."}));
         QCOMPARE(Statuses(*window->List()), (QStringList{"Finished", "Stopped", "Stopped"}));
         QCOMPARE(window->List()->item(1, CMyListCtrl::FileColumn)->toolTip(), "the converting was stopped");
+        QCOMPARE(window->SummaryLine()->text(), "1 finished, 0 failed, 2 stopped");
     }
 
     void closingWhileAStopIsOnItsWayWaitsForTheWorker()

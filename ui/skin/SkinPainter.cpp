@@ -1,8 +1,11 @@
 // Draws every image of the window's skin: the button state images, the
 // background bitmaps, the announcements panel's fallback picture and the
-// application icon. The PNG files it writes are kept in ui/res/ and compiled
-// into the program; run scripts/draw-skin after changing a drawing here.
+// application icon. The files it writes are kept in ui/res/: the PNG files are
+// compiled into the program, and the icon in the desktop's sizes (48, 128 and
+// 256 pixels, and as SVG) is installed for the desktop's menus. Run
+// scripts/draw-skin after changing a drawing here.
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 #include <cstdio>
 #include <functional>
 
@@ -425,11 +429,33 @@ void PaintIcon(QPainter &p, const QRectF &r)
     p.restore();
 }
 
+// Each size is drawn on its own grid rather than scaled down from the largest.
+bool DrawIconPng(int size, const QString &name)
+{
+    QImage icon = NewImage(size, size);
+    { QPainter p(&icon); PaintIcon(p, QRectF(0, 0, size, size)); }
+    return Save(icon, name);
+}
+
+bool DrawIconSvg()
+{
+    const QString path = gOutput + "/quillfold.svg";
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle("Quillfold");
+    { QPainter p(&svg); PaintIcon(p, QRectF(0, 0, 256, 256)); }
+    if (QFileInfo(path).size() > 0)
+        return true;
+    std::fprintf(stderr, "draw-skin: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
 bool DrawIcon()
 {
-    QImage icon = NewImage(256, 256);
-    { QPainter p(&icon); PaintIcon(p, QRectF(0, 0, 256, 256)); }
-    return Save(icon, "quillfold.png");
+    return DrawIconPng(256, "quillfold.png") && DrawIconPng(128, "quillfold-128.png")
+        && DrawIconPng(48, "quillfold-48.png") && DrawIconSvg();
 }
 
 bool DrawFallback()
