@@ -225,6 +225,12 @@ QString BookPage::Head() const
         // taken for anything but the end of a line.
         "* { text-align: left !important; text-indent: 0 !important; hyphens: manual !important;"
         " list-style: none !important; }\n"
+        // Nor may a box hide or clip any of its text: a negative margin puts
+        // a box off the page, a fixed size cuts off what does not fit.
+        "* { margin-left: 0 !important; margin-right: 0 !important; padding-left: 0 !important;"
+        " padding-right: 0 !important; width: auto !important; min-width: 0 !important; max-width: none !important;"
+        " height: auto !important; min-height: 0 !important; max-height: none !important;"
+        " overflow: visible !important; transform: none !important; }\n"
         "table, caption, thead, tbody, tfoot, tr, td, th { display: block !important; }\n"
         "img, svg { display: inline !important; }\n"
         ".quillfold-keep { white-space: nowrap !important; }\n"
