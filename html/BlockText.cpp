@@ -125,6 +125,9 @@ QString CollapseSpaces(const QString &text)
 // formatting around a space, or a link whose text went to the next block.
 QString DropEmptyElements(const QString &text)
 {
+    // Nearly every block has none: a quick look saves the pattern search.
+    if (!text.contains(QStringLiteral("></")) && !text.contains(QStringLiteral("> </")))
+        return text;
     static const QRegularExpression empty(QStringLiteral("<(b|i|u|s|sub|sup|span)>\\s*</\\1>|<a href=[^>]*>\\s*</a>"));
     QString result = text;
     for (qsizetype before = -1; before != result.size();) {
