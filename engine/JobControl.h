@@ -25,6 +25,6 @@ public:
                          const QStringList &outputs, const QString &workingFolder = QString()) = 0;
 
 protected:
-    // Never deleted through this interface: the runner that implements it owns itself.
+    // Never deleted through this interface: the runner owns the lanes that implement it.
     ~JobControl() = default;
 };

@@ -2,21 +2,13 @@
 
 #include "base/AsciiCase.h"
 #include "base/PathHelpers.h"
-#include "base/ToolProcess.h"
-#include "base/Workspace.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStringDecoder>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <system_error>
 
-// Tool output is chatty: shown only when asked for with
-// QT_LOGGING_RULES="quillfold.tools.debug=true". Failures are warnings.
-Q_LOGGING_CATEGORY(lcTools, "quillfold.tools", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcEngine, "quillfold.engine")
 
 namespace {
@@ -24,9 +16,6 @@ namespace {
 const auto kReasonFailed = QStringLiteral("the conversion failed");
 const auto kReasonStopped = QStringLiteral("stopped by the user");
 const auto kReasonKept = QStringLiteral("the output file already exists and was kept");
-
-// How often a running tool is checked for its end and for a stop request.
-constexpr std::chrono::milliseconds kToolPoll{500};
 
 // Anything already at the path, readable or not, counts: a result that cannot be
 // read must still not be replaced without asking.
@@ -38,8 +27,10 @@ bool ResultExists(const QString &path)
 
 } // namespace
 
-LeafbindEng::LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter)
-    : inputExtensions(inputExtensions), outputExtension(outputExtension), converter(converter)
+LeafbindEng::LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter,
+                         ConverterFactory moreConverters)
+    : inputExtensions(inputExtensions), outputExtension(outputExtension), converter(converter),
+      moreConverters(std::move(moreConverters))
 {
 }
 
@@ -174,22 +165,6 @@ int LeafbindEng::ProgressPercent() const
     return progress.Percent();
 }
 
-bool LeafbindEng::StillRunning() const
-{
-    return runState == EngineState::Running;
-}
-
-void LeafbindEng::AdvanceStage()
-{
-    progress.AdvanceStage();
-    SetItemState(currentIndex, ItemState::Progress);
-}
-
-void LeafbindEng::SetFailureReason(const QString &reason)
-{
-    pendingReason = reason;
-}
-
 void LeafbindEng::SetItemState(int index, ItemState state)
 {
     {
@@ -233,55 +208,116 @@ void LeafbindEng::StopWaitingItems()
     }
 }
 
-// The count is read again on every turn: jobs appended during a run are
-// converted in the same run, after the others.
 void LeafbindEng::WorkerMain()
 {
     for (int i = 0; i < ItemCount(); ++i)
         EndItem(i, ItemState::Waiting, QString());
-
-    for (int i = 0; i < ItemCount() && runState == EngineState::Running; ++i) {
-        QString source;
-        QString output;
-        BeginJob(i, &source, &output);
-        currentIndex = i;
-        SetItemState(i, ItemState::Converting);
-        if (MayReplace(i, output))
-            ConvertJob(i, source, output);
+    {
+        const std::lock_guard guard(lock);
+        nextJob = 0;
+        openJobs = 0;
+        lastOfListFinished = false;
     }
+    RunLanes();
     currentIndex = -1;
     EndRun();
 }
 
-void LeafbindEng::BeginJob(int index, QString *source, QString *output)
+// The further lanes' converters live as long as the run: a converter is never
+// shared by two jobs at the same time.
+void LeafbindEng::RunLanes()
+{
+    std::vector<std::unique_ptr<BookConverter>> laneConverters;
+    std::vector<std::thread> lanes;
+    for (int lane = 1; lane < LaneCount(); ++lane) {
+        laneConverters.push_back(moreConverters());
+        try {
+            lanes.emplace_back(&LeafbindEng::RunLane, this, std::ref(*laneConverters.back()));
+        } catch (const std::system_error &error) {
+            qCWarning(lcEngine) << "Cannot start another conversion lane:" << error.what();
+            break;
+        }
+    }
+    RunLane(converter);
+    for (std::thread &lane : lanes)
+        lane.join();
+}
+
+int LeafbindEng::LaneCount() const
+{
+    if (!moreConverters)
+        return 1;
+    return std::max(1, std::min(settings.parallelJobs, ItemCount()));
+}
+
+// The count is read again on every job taken: jobs appended during a run are
+// converted in the same run, after the others.
+void LeafbindEng::RunLane(BookConverter &laneConverter)
+{
+    int index = -1;
+    RunProgress::Job job;
+    JobLane lane(runState, laneConverter, [this, &index, &job] {
+        progress.AdvanceStage(job);
+        SetItemState(index, ItemState::Progress);
+    });
+    QString source;
+    QString output;
+    while (runState == EngineState::Running && TakeJob(&index, &job, &source, &output)) {
+        currentIndex = index;
+        SetItemState(index, ItemState::Converting);
+        if (!MayReplace(index, output)) {
+            CloseJob(index, false);
+            progress.SkipJob(job);
+            EndItem(index, ItemState::Stopped, kReasonKept);
+            continue;
+        }
+        ConvertJob(lane, index, job, source, output);
+    }
+}
+
+bool LeafbindEng::TakeJob(int *index, RunProgress::Job *job, QString *source, QString *output)
 {
     const std::lock_guard guard(lock);
-    progress.BeginJob(int(items.size()));
-    ConvertItem &item = *items[index];
+    if (nextJob >= int(items.size()))
+        return false;
+    *index = nextJob++;
+    ++openJobs;
+    *job = RunProgress::BeginJob(int(items.size()));
+    ConvertItem &item = *items[*index];
     *source = item.sourcePath;
     *output = OutputPathFor(settings.besideSource ? DirectoryOf(*source) : settings.outputFolder, *source);
     item.outputPath = *output;
+    return true;
+}
+
+bool LeafbindEng::CloseJob(int index, bool finished)
+{
+    const std::lock_guard guard(lock);
+    --openJobs;
+    if (index == int(items.size()) - 1)
+        lastOfListFinished = finished;
+    return openJobs == 0 && nextJob >= int(items.size()) && lastOfListFinished;
 }
 
 bool LeafbindEng::MayReplace(int index, const QString &output)
 {
-    if (!ResultExists(output) || Notify(NotifyKind::AskOverwrite, index, 0) == 1)
-        return true;
-    progress.SkipJob();
-    EndItem(index, ItemState::Stopped, kReasonKept);
-    return false;
+    return !ResultExists(output) || Notify(NotifyKind::AskOverwrite, index, 0) == 1;
 }
 
-void LeafbindEng::ConvertJob(int index, const QString &source, const QString &output)
+void LeafbindEng::ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source,
+                             const QString &output)
 {
-    pendingReason.clear();
-    if (converter.Convert(source, output, *this)) {
-        progress.FinishJob(index + 1 == ItemCount());
+    const bool converted = lane.Convert(source, output);
+    const QString reason = lane.Reason();
+    if (CloseJob(index, converted))
+        progress.Complete();
+    if (converted) {
         EndItem(index, ItemState::Finished, QString());
     } else if (runState == EngineState::Running) {
-        EndItem(index, ItemState::Failed, pendingReason.isEmpty() ? kReasonFailed : pendingReason);
+        progress.FailJob(job);
+        EndItem(index, ItemState::Failed, reason.isEmpty() ? kReasonFailed : reason);
     } else {
-        EndItem(index, ItemState::Stopped, pendingReason.isEmpty() ? kReasonStopped : pendingReason);
+        EndItem(index, ItemState::Stopped, reason.isEmpty() ? kReasonStopped : reason);
     }
 }
 
@@ -295,37 +331,4 @@ void LeafbindEng::EndRun()
     }
     StopWaitingItems();
     SetEngineState(EngineState::Stopped);
-}
-
-bool LeafbindEng::RunTool(const QString &tool, const QString &extra, const QString &input,
-                          const QStringList &outputs, const QString &workingFolder)
-{
-    const QString command = BuildToolCommand(tool, extra, input, outputs.join(QStringLiteral("\" \"")));
-    qCDebug(lcTools).noquote() << "Running" << command;
-
-    const QStringList arguments = QProcess::splitCommand(extra) + QStringList{input} + outputs;
-    ToolProcess process;
-    QString error;
-    if (!process.Start(tool, arguments, workingFolder, &error)) {
-        qCWarning(lcTools).noquote() << "Cannot start" << FileNameOf(tool) << "(" + error + "):" << command;
-        SetFailureReason(QStringLiteral("could not start %1: %2").arg(FileNameOf(tool), error));
-        return false;
-    }
-
-    // A character a read cuts in two is logged whole with the next chunk.
-    QStringDecoder toText(QStringDecoder::System);
-    const auto passOn = [this, &toText](QByteArrayView chunk) {
-        qCDebug(lcTools).noquote() << toText.decode(chunk);
-        converter.OnToolOutput(chunk);
-        // Our own standard output may be closed or full; the tool must go on regardless.
-        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, chunk.data(), size_t(chunk.size()));
-    };
-    while (!process.WaitForExit(kToolPoll, passOn)) {
-        if (runState != EngineState::Running) {
-            process.Kill();
-            qCDebug(lcTools).noquote() << "Stopped" << command;
-            return false;
-        }
-    }
-    return runState == EngineState::Running;
 }
