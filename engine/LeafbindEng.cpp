@@ -229,7 +229,8 @@ void LeafbindEng::RunLanes()
 {
     std::vector<std::unique_ptr<BookConverter>> laneConverters;
     std::vector<std::thread> lanes;
-    for (int lane = 1; lane < LaneCount(); ++lane) {
+    const int laneCount = LaneCount();
+    for (int lane = 1; lane < laneCount; ++lane) {
         laneConverters.push_back(moreConverters());
         try {
             lanes.emplace_back(&LeafbindEng::RunLane, this, std::ref(*laneConverters.back()));
@@ -266,8 +267,9 @@ void LeafbindEng::RunLane(BookConverter &laneConverter)
         currentIndex = index;
         SetItemState(index, ItemState::Converting);
         if (!MayReplace(index, output)) {
-            CloseJob(index, false);
             progress.SkipJob(job);
+            if (CloseJob(index, false))
+                progress.Complete();
             EndItem(index, ItemState::Stopped, kReasonKept);
             continue;
         }

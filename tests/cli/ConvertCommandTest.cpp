@@ -275,6 +275,9 @@ TEST(ConvertCommandTest, ReportsSkippedFilesAndUsageErrors)
 
     EXPECT_EQ(sandbox.Run({}).exitCode, 2);
     EXPECT_EQ(sandbox.Run({QStringLiteral("--bogus"), QStringLiteral("a.azw")}).exitCode, 2);
+    const CommandResult badShard = sandbox.Run({QStringLiteral("--shard"), QStringLiteral("3/3"), QStringLiteral("a.azw")});
+    EXPECT_EQ(badShard.exitCode, 2);
+    EXPECT_TRUE(badShard.err.startsWith(QStringLiteral("quillfold-convert: --shard needs K/N"))) << qPrintable(badShard.err);
     EXPECT_EQ(sandbox.Run({QStringLiteral("--output-dir"), sandbox.Path(QStringLiteral("nowhere")),
                            QStringLiteral("a.azw")})
                   .exitCode,
