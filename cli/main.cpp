@@ -28,14 +28,17 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  -o, --output-dir DIR  write every EPUB into the existing folder DIR\n"
-    "  -b, --beside-source   write each EPUB into the folder of its source (the default)\n"
-    "  -f, --overwrite       replace an EPUB that already exists; without it the existing\n"
-    "                        file is kept and its source is reported as Stopped\n"
+    "  -b, --beside-source   write each EPUB into the folder of its source\n"
+    "                        (the default)\n"
+    "  -f, --overwrite       replace an EPUB that already exists; without it the\n"
+    "                        existing file is kept and its source is reported\n"
+    "                        as Stopped\n"
     "  -j, --jobs N          convert N books at once (default: the number of\n"
     "                        processors, at most 4)\n"
-    "      --shard K/N       convert only share K (from 0) of N: the books whose place\n"
-    "                        in the sorted list of all books given is K modulo N, so\n"
-    "                        that N machines given the same files split them\n"
+    "      --shard K/N       convert only share K (from 0) of N: the books whose\n"
+    "                        place in the sorted list of all books given is K\n"
+    "                        modulo N, so that N machines given the same files\n"
+    "                        split them\n"
     "  -r, --recursive       take the Kindle books of the subfolders of a folder too\n"
     "  -q, --quiet           tell only the books that did not finish\n"
     "  -h, --help            show this help and exit\n"
@@ -60,8 +63,8 @@ const char kHelp[] =
     "stopped, the files not yet reached are reported as Stopped, and existing EPUBs\n"
     "are left untouched. A second Ctrl-C ends the program at once.\n"
     "\n"
-    "Exit status: 0 when every file finished, 1 when any did not, 2 on a usage error,\n"
-    "128 + the signal after a stop (130 for Ctrl-C).\n";
+    "Exit status: 0 when every file finished, 1 when any did not, 2 on a usage\n"
+    "error, 128 + the signal after a stop (130 for Ctrl-C).\n";
 
 std::atomic<bool> stopRequested{false};
 // The signal that asked for the stop; the exit status tells it as a shell does.
