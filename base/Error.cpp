@@ -19,9 +19,12 @@ const char *const kMessages[] = {
     "cannot be read",
     "cannot be written",
     "not well-formed XML",
+    "already exists",
+    "not a regular file",
     "out of memory",
+    "not a page structure file",
 };
-static_assert(std::size(kMessages) == std::size_t(ErrorCode::OutOfMemory) + 1, "one message per code");
+static_assert(std::size(kMessages) == std::size_t(ErrorCode::BadStructure) + 1, "one message per code");
 
 // The system errors whose codes say more than the file's own error kind.
 constexpr int kTellingErrnos[] = {ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EACCES, EPERM, ENOMEM};
@@ -85,6 +88,8 @@ Error Error::FromErrno(int errnum, QString detail, ErrorCode otherwise)
         return Error(ErrorCode::AccessDenied, std::move(detail));
     case ENOMEM:
         return Error(ErrorCode::OutOfMemory, std::move(detail));
+    case EEXIST:
+        return Error(ErrorCode::Exists, std::move(detail));
     default:
         return Error(otherwise, std::move(detail));
     }

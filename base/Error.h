@@ -15,7 +15,10 @@ enum class ErrorCode {
     ReadFailed,   // reading the file stopped part way
     WriteFailed,  // writing or closing the file failed, for another reason than room
     BadXml,       // the file is not well-formed XML
+    Exists,       // a file of that name is there already and may not be replaced
+    NotRegular,   // the path names a folder, a pipe, a device or a socket, not a file
     OutOfMemory,  // memory ran out while the file was worked on
+    BadStructure, // the file is not a page structure the extraction wrote
 };
 
 // The result of an in-process stage: a code, and the file it concerns.

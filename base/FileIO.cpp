@@ -2,8 +2,43 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens a file for reading only when it is a regular file: a pipe opened for
+// reading waits for a writer, for ever, and opening a device may do things.
+// The opening itself must not wait either, should a pipe take the file's
+// place between the look and the opening.
+Error OpenRegularFile(const QString &path, QFile &file)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat facts{};
+    if (::stat(name.constData(), &facts) == 0 && !S_ISREG(facts.st_mode))
+        return Error(ErrorCode::NotRegular, path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Error::FromErrno(errno, path, ErrorCode::OpenFailed);
+    if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        return Error(ErrorCode::NotRegular, path);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Error(ErrorCode::OpenFailed, path);
+    }
+    return {};
+}
+
+} // namespace
 
 Error FileIO::ReadFile(const QString &path, QByteArray &bytes)
 {
@@ -42,9 +77,9 @@ Error FileIO::WriteFile(const QString &path, QByteArrayView bytes)
 
 Error FileIO::CopyFile(const QString &from, const QString &to)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return Error::FromFile(source);
+    QFile source;
+    if (const Error opened = OpenRegularFile(from, source); opened.Failed())
+        return opened;
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return Error::FromFile(target);
@@ -57,6 +92,35 @@ Error FileIO::CopyFile(const QString &from, const QString &to)
             return Finish(target, error);
     }
     return Finish(target, Error());
+}
+
+// A file system that cannot rename without replacing (EINVAL) can still give
+// a file a second name, which fails just the same when the name is taken. One
+// that has no second names either (some network shares) gets a look before
+// the rename, which another program could still slip in front of.
+Error FileIO::MoveFile(const QString &from, const QString &to, bool replace)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (replace) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return {};
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    }
+    if (renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return {};
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+        return Error::FromErrno(errno, to, ErrorCode::WriteFailed);
+    struct stat existing{};
+    if (::lstat(target.constData(), &existing) == 0)
+        return Error(ErrorCode::Exists, to);
+    return MoveFile(from, to, true);
 }
 
 Error FileIO::MakeFolder(const QString &path)

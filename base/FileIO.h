@@ -22,8 +22,13 @@ public:
     // is left behind.
     static Error WriteFile(const QString &path, QByteArrayView bytes);
     // Copies a file into the workspace, replacing what is there; on failure
-    // no copy is left behind.
+    // no copy is left behind. A source that is not a regular file is refused
+    // before anything is read from it.
     static Error CopyFile(const QString &from, const QString &to);
+    // Gives a file a new name in the same file system in one step. Unless told
+    // to replace, a file that has the new name already stays, and the move
+    // fails with Exists.
+    static Error MoveFile(const QString &from, const QString &to, bool replace);
     // Makes the folder and the folders above it that are missing.
     static Error MakeFolder(const QString &path);
     // Writes all the bytes to a file opened unbuffered.

@@ -15,6 +15,7 @@ const QString descriptionName = QStringLiteral("description");
 const QString subjectName = QStringLiteral("subject");
 const QString publisherName = QStringLiteral("publisher");
 const QString isbnName = QStringLiteral("isbn");
+const QString damageName = QStringLiteral("damage");
 
 // A value the book does not have is left out, so that reading gives it back
 // empty. A reader turns every line end into "\n"; writing them so already
@@ -39,6 +40,8 @@ void TakeValue(SourceFacts &facts, const QStringView name, const QString &value)
         facts.publisher = value;
     else if (name == isbnName)
         facts.isbn = value;
+    else if (name == damageName)
+        facts.damage.append(value);
 }
 
 } // namespace
@@ -58,6 +61,8 @@ Error SourceFacts::Write(const QString &path) const
         WriteValue(writer, subjectName, subject);
     WriteValue(writer, publisherName, publisher);
     WriteValue(writer, isbnName, isbn);
+    for (const QString &part : damage)
+        WriteValue(writer, damageName, part);
     writer.writeEndElement();
     writer.writeEndDocument();
     return FileIO::WriteFile(path, bytes);

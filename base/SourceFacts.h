@@ -27,4 +27,6 @@ public:
     QStringList subjects;
     QString publisher;
     QString isbn;
+    // What of a damaged book was left out to convert the rest, one line each.
+    QStringList damage;
 };

@@ -185,6 +185,16 @@ void ToolProcess::Kill()
     CloseOutput();
 }
 
+int ToolProcess::ExitCode() const
+{
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+}
+
+int ToolProcess::EndSignal() const
+{
+    return WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+}
+
 void ToolProcess::Drain(Clock::time_point deadline, const std::function<void(QByteArrayView)> &onOutput)
 {
     char buffer[kChunkSize];
@@ -212,11 +222,14 @@ bool ToolProcess::Reap(bool block)
     if (pid <= 0)
         return false;
     pid_t reaped;
+    int status = 0;
     do {
-        reaped = waitpid(pid, nullptr, block ? 0 : WNOHANG);
+        reaped = waitpid(pid, &status, block ? 0 : WNOHANG);
     } while (reaped < 0 && errno == EINTR);
     if (reaped == 0)
         return false;
+    if (reaped > 0)
+        waitStatus = status;
     // reaped < 0: someone else collected the tool already (ECHILD); it has ended too.
     ended = true;
     if (exitFd >= 0) {

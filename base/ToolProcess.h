@@ -31,6 +31,10 @@ public:
     bool WaitForExit(std::chrono::milliseconds timeout, const std::function<void(QByteArrayView)> &onOutput);
     // Kills the tool and every process of its group, and reaps the tool.
     void Kill();
+    // Once the tool has ended: its exit code, or -1 when a signal ended it.
+    int ExitCode() const;
+    // Once the tool has ended: the signal that ended it, or 0 when it exited.
+    int EndSignal() const;
 
 private:
     // Reads what the tool has written so far, until nothing is left or the deadline passes.
@@ -42,4 +46,5 @@ private:
     int outputFd = -1; // read end of the tool's stdout/stderr pipe
     int exitFd = -1;   // pidfd of the tool, readable once it ends; -1 when the kernel has none
     bool ended = false;
+    int waitStatus = 0; // as waitpid gave it; 0 until the tool has been reaped
 };

@@ -1,6 +1,7 @@
 #include "cli/BatchConverter.h"
 
 #include "base/PathHelpers.h"
+#include "base/Utf8.h"
 #include "engine/RunProgress.h"
 
 #include <QFile>
@@ -15,9 +16,11 @@
 
 namespace {
 
-QByteArray Local(const QString &text)
+// A newline or other control character in a name must not split a result
+// line nor the bar: it is shown escaped.
+QString Printable(const QString &text)
 {
-    return text.toLocal8Bit();
+    return PrintableLine(WideToUtf8(text));
 }
 
 // Why nothing can be written into the folder; empty when a file can be made
@@ -190,7 +193,9 @@ void BatchConverter::OnEnded(int index, ItemState state, const ConvertItem &item
     ++ended;
     if (state == ItemState::Finished) {
         if (!settings.quiet)
-            WriteLine(out, QStringLiteral("Finished: %1 -> %2").arg(item.sourcePath, item.outputPath));
+            WriteLine(out, item.reason.isEmpty()
+                               ? QStringLiteral("Finished: %1 -> %2").arg(item.sourcePath, item.outputPath)
+                               : QStringLiteral("Finished: %1 -> %2 (%3)").arg(item.sourcePath, item.outputPath, item.reason));
         ShowBar();
         return;
     }
@@ -211,7 +216,7 @@ void BatchConverter::WriteLine(std::FILE *stream, const QString &line)
 {
     if (bar)
         bar->Clear();
-    std::fprintf(stream, "%s\n", Local(line).constData());
+    std::fprintf(stream, "%s\n", Printable(line).toLocal8Bit().constData());
     std::fflush(stream);
 }
 
@@ -221,6 +226,6 @@ void BatchConverter::ShowBar()
         return;
     QStringList names;
     for (const int index : converting)
-        names << FileNameOf(engine.GetItem(index).sourcePath);
+        names << Printable(FileNameOf(engine.GetItem(index).sourcePath));
     bar->Show(engine.ProgressPercent(), ended, int(declined.size()), names);
 }

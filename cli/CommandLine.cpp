@@ -1,5 +1,8 @@
 #include "cli/CommandLine.h"
 
+#include "base/Utf8.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -62,21 +65,34 @@ bool OptionValue(const OptionName &option, const QStringList &arguments, qsizety
 
 } // namespace
 
-CommandLine::CommandLine(const QStringList &arguments)
+CommandLine::CommandLine(const QList<QByteArray> &rawArguments)
 {
     settings.jobs = DefaultJobs();
+    QStringList arguments;
+    for (const QByteArray &raw : rawArguments)
+        arguments << QFile::decodeName(raw);
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size() && !help; ++i) {
         const QString &argument = arguments[i];
         if (optionsEnded || !argument.startsWith(u'-') || argument == u"-")
-            paths << argument;
+            AddPath(argument, rawArguments[i]);
         else if (argument == u"--")
             optionsEnded = true;
         else if (!ReadOption(arguments, &i))
             return;
     }
-    if (!help && paths.isEmpty())
+    if (!help && paths.isEmpty() && unreadablePaths.isEmpty())
         Fail(QStringLiteral("no file to convert"));
+}
+
+// A name that is not UTF-8 would come back from text as another name, of a
+// file that does not exist.
+void CommandLine::AddPath(const QString &path, const QByteArray &raw)
+{
+    if (Utf8ToWide(raw))
+        paths << path;
+    else
+        unreadablePaths << PrintableLine(raw);
 }
 
 int CommandLine::DefaultJobs()

@@ -2,6 +2,8 @@
 
 #include "cli/BatchConverter.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,8 @@
 class CommandLine
 {
 public:
-    // Reads the arguments, without the program's name.
-    explicit CommandLine(const QStringList &arguments);
+    // Reads the arguments as the system gave them, without the program's name.
+    explicit CommandLine(const QList<QByteArray> &arguments);
 
     // Why the arguments cannot be used, in words for a usage message; empty when they can.
     QString error;
@@ -24,12 +26,16 @@ public:
     int shardCount = 1;
     // The files and folders given.
     QStringList paths;
+    // Files given whose names are not valid UTF-8, and so cannot be held as
+    // text: each shown as one line, its odd bytes escaped ("caf\\xE9.azw").
+    QStringList unreadablePaths;
 
     // The books converted at once when --jobs is not given: one per processor
     // this process may run on, at most four.
     static int DefaultJobs();
 
 private:
+    void AddPath(const QString &path, const QByteArray &raw);
     // Reads one option at arguments[*i], moving *i past a value it takes; false with the error set.
     bool ReadOption(const QStringList &arguments, qsizetype *i);
     bool ReadOutputFolder(const QString &folder);

@@ -1,11 +1,13 @@
 // quillfold-convert: the command-line front end of the conversion engine.
 
+#include "base/Utf8.h"
 #include "cli/BatchConverter.h"
 #include "cli/BookInputs.h"
 #include "cli/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QList>
 #include <QStringList>
 
 #include <atomic>
@@ -50,10 +52,13 @@ const char kHelp[] =
     "\n"
     "Output: one line per book when it ends, on standard output when it finished:\n"
     "  Finished: SOURCE -> EPUB\n"
+    "  Finished: SOURCE -> EPUB (NOTE)   (a damaged book: what was left out)\n"
     "and on standard error otherwise:\n"
     "  Failed: SOURCE: REASON\n"
     "  Stopped: SOURCE: REASON\n"
     "  Skipped: SOURCE: REASON    (not converted at all)\n"
+    "A control character in a name is shown escaped (\\n), a byte that is not\n"
+    "UTF-8 as \\xNN.\n"
     "While converting, a progress bar is shown on standard error when it is a\n"
     "terminal, and a line per book and step (\"SOURCE: step 2 of 6\") otherwise.\n"
     "The converter tools' own output is shown with\n"
@@ -101,9 +106,9 @@ int UsageError(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // The arguments as bytes: a name that is not valid UTF-8 cannot be held as text.
+    const QList<QByteArray> arguments(argv + 1, argv + argc);
     QCoreApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
 
     const CommandLine command(arguments);
     if (command.help) {
@@ -131,8 +136,15 @@ int main(int argc, char *argv[])
                             [&converter](const QString &path) { return converter.Accepts(path); });
     bool allFinished = true;
     for (const QString &folder : inputs.EmptyFolders()) {
-        std::fprintf(stderr, "Skipped: %s: no Kindle book in this folder%s\n", folder.toLocal8Bit().constData(),
+        std::fprintf(stderr, "Skipped: %s: no Kindle book in this folder%s\n",
+                     PrintableLine(WideToUtf8(folder)).toLocal8Bit().constData(),
                      command.recursive ? "" : " (--recursive takes its subfolders too)");
+        allFinished = false;
+    }
+    // Every copy of a sharded run tells these: none can know whose share they are.
+    for (const QString &name : command.unreadablePaths) {
+        std::fprintf(stderr, "Failed: %s: the file name is not valid UTF-8; rename the file to convert it\n",
+                     name.toLocal8Bit().constData());
         allFinished = false;
     }
     const QStringList share = BookInputs::Share(inputs.Files(), command.shardIndex, command.shardCount);

@@ -20,5 +20,6 @@ struct ConvertItem {
     QString sourcePath;             // the source file, as passed to AddItem
     QString outputPath;             // the result; empty until the worker reaches the job
     ItemState state = ItemState::None;
-    QString reason;                 // why the job Failed or was Stopped; empty otherwise
+    QString reason;                 // why the job Failed or was Stopped; for a Finished job, what of
+                                    // a damaged book was left out; empty otherwise
 };

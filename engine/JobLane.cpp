@@ -22,20 +22,33 @@ constexpr std::chrono::milliseconds kToolPoll{500};
 
 } // namespace
 
-JobLane::JobLane(const std::atomic<EngineState> &runState, BookConverter &converter, std::function<void()> onStage)
-    : runState(runState), converter(converter), onStage(std::move(onStage))
+JobLane::JobLane(const std::atomic<EngineState> &runState, BookConverter &converter, std::function<void()> onStage,
+                 std::function<bool()> askReplace)
+    : runState(runState), converter(converter), onStage(std::move(onStage)), askReplace(std::move(askReplace))
 {
 }
 
-bool JobLane::Convert(const QString &source, const QString &output)
+bool JobLane::Convert(const QString &source, const QString &output, bool replaceAllowedAlready)
 {
     reason.clear();
+    remark.clear();
+    replaceAllowed = replaceAllowedAlready;
     return converter.Convert(source, output, *this);
 }
 
 QString JobLane::Reason() const
 {
     return reason;
+}
+
+QString JobLane::Remark() const
+{
+    return remark;
+}
+
+QString JobLane::KeptReason()
+{
+    return QStringLiteral("the output file already exists and was kept");
 }
 
 bool JobLane::StillRunning() const
@@ -53,8 +66,21 @@ void JobLane::SetFailureReason(const QString &failure)
     reason = failure;
 }
 
-bool JobLane::RunTool(const QString &tool, const QString &extra, const QString &input,
-                      const QStringList &outputs, const QString &workingFolder)
+void JobLane::SetRemark(const QString &jobRemark)
+{
+    remark = jobRemark;
+}
+
+bool JobLane::MayReplaceResult()
+{
+    if (replaceAllowed || askReplace())
+        return true;
+    SetFailureReason(KeptReason());
+    return false;
+}
+
+ToolEnd JobLane::RunTool(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
+                         const QString &workingFolder, std::chrono::milliseconds timeLimit)
 {
     const QString command = BuildToolCommand(tool, extra, input, outputs.join(QStringLiteral("\" \"")));
     qCDebug(lcTools).noquote() << "Running" << command;
@@ -65,7 +91,7 @@ bool JobLane::RunTool(const QString &tool, const QString &extra, const QString &
     if (!process.Start(tool, arguments, workingFolder, &error)) {
         qCWarning(lcTools).noquote() << "Cannot start" << FileNameOf(tool) << "(" + error + "):" << command;
         SetFailureReason(QStringLiteral("could not start %1: %2").arg(FileNameOf(tool), error));
-        return false;
+        return {ToolEnd::Kind::NotStarted, 0};
     }
 
     // A character a read cuts in two is logged whole with the next chunk. The
@@ -76,12 +102,26 @@ bool JobLane::RunTool(const QString &tool, const QString &extra, const QString &
         qCDebug(lcTools).noquote() << toText.decode(chunk);
         converter.OnToolOutput(chunk);
     };
+    const auto started = std::chrono::steady_clock::now();
     while (!process.WaitForExit(kToolPoll, passOn)) {
         if (!StillRunning()) {
             process.Kill();
             qCDebug(lcTools).noquote() << "Stopped" << command;
-            return false;
+            return {ToolEnd::Kind::Stopped, 0};
+        }
+        if (timeLimit > std::chrono::milliseconds::zero() && std::chrono::steady_clock::now() - started > timeLimit) {
+            process.Kill();
+            qCWarning(lcTools).noquote() << "Killed after its time limit:" << command;
+            return {ToolEnd::Kind::TimedOut, 0};
         }
     }
-    return StillRunning();
+    if (!StillRunning())
+        return {ToolEnd::Kind::Stopped, 0};
+    if (process.EndSignal() != 0) {
+        qCWarning(lcTools).noquote() << "Ended by signal" << process.EndSignal() << ":" << command;
+        return {ToolEnd::Kind::Crashed, process.EndSignal()};
+    }
+    // The tool's own last line becomes the job's reason; the status only goes to the debug channel.
+    qCDebug(lcTools).noquote() << "Exit status" << process.ExitCode() << ":" << command;
+    return {ToolEnd::Kind::Exited, process.ExitCode()};
 }

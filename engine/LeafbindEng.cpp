@@ -3,6 +3,7 @@
 #include "base/AsciiCase.h"
 #include "base/PathHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -15,7 +16,22 @@ namespace {
 
 const auto kReasonFailed = QStringLiteral("the conversion failed");
 const auto kReasonStopped = QStringLiteral("stopped by the user");
-const auto kReasonKept = QStringLiteral("the output file already exists and was kept");
+const auto kReasonOtherBook = QStringLiteral("%1 is the result of another book of this batch");
+
+// The longest file name, in bytes, that the usual disks take.
+constexpr qsizetype kLongestName = 255;
+
+// The stem with the extension, the stem cut short where the whole name would
+// be too long for a disk. A cut never splits a character.
+QString FittedName(QString stem, const QString &extension)
+{
+    while (stem.size() > 1 && QFile::encodeName(stem + extension).size() > kLongestName) {
+        stem.chop(1);
+        if (stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + extension;
+}
 
 // Anything already at the path, readable or not, counts: a result that cannot be
 // read must still not be replaced without asking.
@@ -69,17 +85,18 @@ QString LeafbindEng::OutputPathFor(const QString &folder, const QString &source)
         path.chop(1);
     if (!path.endsWith(u'/'))
         path += u'/';
-    path += LastPartOf(source);
 
-    const QString extension = ExtensionOf(path);
+    QString name = LastPartOf(source);
+    const QString extension = ExtensionOf(name);
     if (!extension.isEmpty()) {
         if (QStringView(extension).sliced(1).compare(outputExtension, Qt::CaseInsensitive) == 0)
-            return path;
-        path.chop(extension.size());
+            return path + name;
+        name.chop(extension.size());
     }
-    if (!outputExtension.isEmpty())
-        path += u'.' + outputExtension;
-    return path;
+    // A source named by its extension alone (".azw") would give a hidden result.
+    if (name.isEmpty())
+        name = QStringLiteral("book");
+    return path + FittedName(name, outputExtension.isEmpty() ? QString() : u'.' + outputExtension);
 }
 
 void LeafbindEng::ClearItems()
@@ -214,6 +231,7 @@ void LeafbindEng::WorkerMain()
         EndItem(i, ItemState::Waiting, QString());
     {
         const std::lock_guard guard(lock);
+        claimedResults.clear();
         nextJob = 0;
         openJobs = 0;
         lastOfListFinished = false;
@@ -257,23 +275,31 @@ void LeafbindEng::RunLane(BookConverter &laneConverter)
 {
     int index = -1;
     RunProgress::Job job;
-    JobLane lane(runState, laneConverter, [this, &index, &job] {
-        progress.AdvanceStage(job);
-        SetItemState(index, ItemState::Progress);
-    });
+    JobLane lane(
+        runState, laneConverter,
+        [this, &index, &job] {
+            progress.AdvanceStage(job);
+            SetItemState(index, ItemState::Progress);
+        },
+        [this, &index] { return Notify(NotifyKind::AskOverwrite, index, 0) == 1; });
     QString source;
     QString output;
+    bool replaceAllowed = false;
     while (runState == EngineState::Running && TakeJob(&index, &job, &source, &output)) {
         currentIndex = index;
         SetItemState(index, ItemState::Converting);
-        if (!MayReplace(index, output)) {
+        if (!ClaimResult(index, output)) {
+            if (CloseJob(index, false))
+                progress.Complete();
+            EndItem(index, ItemState::Failed, kReasonOtherBook.arg(output));
+        } else if (!MayReplace(index, output, &replaceAllowed)) {
             progress.SkipJob(job);
             if (CloseJob(index, false))
                 progress.Complete();
-            EndItem(index, ItemState::Stopped, kReasonKept);
-            continue;
+            EndItem(index, ItemState::Stopped, JobLane::KeptReason());
+        } else {
+            ConvertJob(lane, index, job, source, output, replaceAllowed);
         }
-        ConvertJob(lane, index, job, source, output);
     }
 }
 
@@ -292,29 +318,46 @@ bool LeafbindEng::TakeJob(int *index, RunProgress::Job *job, QString *source, QS
     return true;
 }
 
+// A job that did not finish leaves its result to a later book of the run.
 bool LeafbindEng::CloseJob(int index, bool finished)
 {
     const std::lock_guard guard(lock);
     --openJobs;
+    const auto claim = claimedResults.constFind(items[index]->outputPath);
+    if (!finished && claim != claimedResults.cend() && claim.value() == index)
+        claimedResults.erase(claim);
     if (index == int(items.size()) - 1)
         lastOfListFinished = finished;
     return openJobs == 0 && nextJob >= int(items.size()) && lastOfListFinished;
 }
 
-bool LeafbindEng::MayReplace(int index, const QString &output)
+bool LeafbindEng::ClaimResult(int index, const QString &output)
 {
-    return !ResultExists(output) || Notify(NotifyKind::AskOverwrite, index, 0) == 1;
+    const std::lock_guard guard(lock);
+    if (claimedResults.contains(output))
+        return false;
+    claimedResults.insert(output, index);
+    return true;
+}
+
+bool LeafbindEng::MayReplace(int index, const QString &output, bool *replaceAllowed)
+{
+    *replaceAllowed = false;
+    if (!ResultExists(output))
+        return true;
+    *replaceAllowed = Notify(NotifyKind::AskOverwrite, index, 0) == 1;
+    return *replaceAllowed;
 }
 
 void LeafbindEng::ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source,
-                             const QString &output)
+                             const QString &output, bool replaceAllowed)
 {
-    const bool converted = lane.Convert(source, output);
+    const bool converted = lane.Convert(source, output, replaceAllowed);
     const QString reason = lane.Reason();
     if (CloseJob(index, converted))
         progress.Complete();
     if (converted) {
-        EndItem(index, ItemState::Finished, QString());
+        EndItem(index, ItemState::Finished, lane.Remark());
     } else if (runState == EngineState::Running) {
         progress.FailJob(job);
         EndItem(index, ItemState::Failed, reason.isEmpty() ? kReasonFailed : reason);

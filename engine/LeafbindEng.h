@@ -7,6 +7,7 @@
 #include "engine/RunProgress.h"
 #include "engine/RunSettings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ public:
     // True when the path's extension is one of InputExtensions (compared in lower case).
     bool AcceptsFile(const QString &path) const;
     // The result path of a source placed in the folder, with OutputExtension.
+    // A source whose name is its extension alone (".azw") gives "book"; a name
+    // that would be longer than a disk takes (255 bytes) is cut short.
     QString OutputPathFor(const QString &folder, const QString &source) const;
 
     // Deletes every job; only while no run is active.
@@ -92,9 +95,15 @@ private:
     // A job taken has ended (finished or not); true when it was the last of
     // the run to end and the last job of the list finished.
     bool CloseJob(int index, bool finished);
-    // Asks whether an existing result may be replaced; true to go on converting.
-    bool MayReplace(int index, const QString &output);
-    void ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source, const QString &output);
+    // Takes the job's output for it; false when another job of the run has
+    // taken it and has not ended unfinished: one book never replaces the
+    // result of another, not even where replacing is allowed.
+    bool ClaimResult(int index, const QString &output);
+    // Asks whether an existing result may be replaced; true to go on
+    // converting, with *replaceAllowed telling whether the owner allowed it.
+    bool MayReplace(int index, const QString &output, bool *replaceAllowed);
+    void ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source,
+                    const QString &output, bool replaceAllowed);
     void EndRun();
     // Sends one notification; 0 when there is no callback or the runner is going away.
     std::int32_t Notify(NotifyKind kind, int index, std::int32_t value);
@@ -113,10 +122,12 @@ private:
     mutable std::mutex lock;
     std::vector<std::unique_ptr<ConvertItem>> items;
     // Under the lock: the next job a lane takes, the jobs taken that have not
-    // ended, and whether the list's last job finished.
+    // ended, whether the list's last job finished, and the results the jobs
+    // of the run have taken (by the index of the job that took each).
     int nextJob = 0;
     int openJobs = 0;
     bool lastOfListFinished = false;
+    QHash<QString, int> claimedResults;
     std::thread workerThread;
     // The settings of the current or last run; written by Start before the worker starts.
     RunSettings settings;

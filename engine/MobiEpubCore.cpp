@@ -21,7 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPipeline, "quillfold.pipeline", QtInfoMsg)
 
@@ -55,34 +60,38 @@ private:
     QElapsedTimer timer;
 };
 
-// The name the converter gives the book's pages and pictures inside the
-// package: the source's file name without its extension (the whole name when
-// it has no dot). Characters that a package may not hold in a file name or
-// that would have to be escaped in its links ('"', '%', '?', ':' ...) become
-// "_"; letters of every script, digits, blanks, "-", "_" and "." stay.
-// A book called like a chapter file ("part1") gets a "_" at its end: the
-// chapter would take the place of the converter's page of that name, which
-// holds the book's title and author. A name ending in ".html" or ".HTML" has
-// that dot made "_": the converter would cut the ending off the names it
-// writes.
-QString BookNameOf(const QString &sourcePath)
+// The name pdftohtml gives the pages it reads back and the pictures it writes
+// ("Books.html", "Book-3_1.png"). It is fixed and short: a name taken from the
+// book would make every picture's name longer than the book's, and a name near
+// the longest a disk allows would cost the book its pictures.
+const QString kPagesName = QStringLiteral("Book");
+
+// How long one tool may take: a base and a part for every megabyte of the
+// book, in minutes, each settable through the environment.
+constexpr double kStageMinutes = 10;
+constexpr double kStageMinutesPerMegabyte = 2;
+
+double MinutesFromEnvironment(const char *name, double otherwise)
 {
-    const QString name = FileNameOf(sourcePath);
-    QString bookName = name.chopped(ExtensionOf(name).size());
-    for (QChar &c : bookName) {
-        if (!c.isLetterOrNumber() && !c.isMark() && c != u' ' && c != u'-' && c != u'_' && c != u'.')
-            c = u'_';
-    }
-    if (bookName.endsWith(QStringLiteral(".html")) || bookName.endsWith(QStringLiteral(".HTML")))
-        bookName[bookName.size() - 5] = u'_';
-    if (bookName.isEmpty())
-        return QStringLiteral("book");
-    return PackageNames::IsChapterFile(bookName + QStringLiteral(".html")) ? bookName + u'_' : bookName;
+    bool valid = false;
+    const double minutes = qEnvironmentVariable(name).toDouble(&valid);
+    return valid && minutes >= 0 ? minutes : otherwise;
 }
 
+double StageMinutesFor(qint64 bookBytes)
+{
+    return MinutesFromEnvironment("QUILLFOLD_STAGE_MINUTES", kStageMinutes)
+           + MinutesFromEnvironment("QUILLFOLD_STAGE_MINUTES_PER_MB", kStageMinutesPerMegabyte) * double(bookBytes)
+                 / (1 << 20);
+}
+
+// pdftohtml says so when it cannot write a page or a picture ("I/O Error:
+// Couldn't open image file ..."), goes on without it and still ends with 0.
+constexpr QByteArrayView kLostOutput = "I/O Error: ";
+
 // The facts the head page gives, completed by those the extraction wrote
-// beside its page; without that file the head page's author stands alone.
-BookFacts MakeFacts(const MetaData &metaData, const QString &factsPath)
+// beside its page; without them the head page's author stands alone.
+BookFacts MakeFacts(const MetaData &metaData, const SourceFacts &source)
 {
     BookFacts facts;
     facts.title = metaData.title;
@@ -90,9 +99,6 @@ BookFacts MakeFacts(const MetaData &metaData, const QString &factsPath)
     // The package document and its table of contents must carry the same
     // identifier, or readers reject the book.
     facts.uuid = NewBookUuid();
-    SourceFacts source;
-    if (SourceFacts::Read(factsPath, source).Failed())
-        qCInfo(lcPipeline, "no facts file, the head page alone describes the book");
     facts.authors = source.authors;
     if (facts.authors.isEmpty() && !metaData.author.isEmpty())
         facts.authors = QStringList{metaData.author};
@@ -116,11 +122,13 @@ struct MobiEpubCore::Names
     QString convertedPage;
     QString convertedFacts;
     QString facts;
+    QString convertedStructure;
+    QString structure;
     QString pdf;
     QString packageFolder;
     QString oebpsFolder;
-    QString bookName;
     QString pageFile;
+    QString archiveFolder;
     QString archive;
 };
 
@@ -133,6 +141,7 @@ bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath,
             rule->pattern = NormalisePattern(rule->pattern);
     }
 
+    stageMinutes = StageMinutesFor(QFileInfo(sourcePath).size());
     Names names;
     names.source = sourcePath;
     names.output = outputPath;
@@ -142,12 +151,16 @@ bool MobiEpubCore::Convert(const QString &sourcePath, const QString &outputPath,
     names.convertedPage = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".html");
     names.convertedFacts = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".facts");
     names.facts = names.mobiStem + QStringLiteral(".facts");
+    names.convertedStructure = names.htmlFolder + u'/' + FileNameOf(names.mobiStem) + QStringLiteral(".structure");
+    names.structure = names.mobiStem + QStringLiteral(".structure");
     names.pdf = names.mobiStem + QStringLiteral(".pdf");
     names.packageFolder = WorkspacePath(QStringLiteral("tmppdf"));
     names.oebpsFolder = names.packageFolder + QStringLiteral("/OEBPS");
-    names.bookName = BookNameOf(sourcePath);
-    names.pageFile = names.oebpsFolder + u'/' + names.bookName + QStringLiteral("s.html");
-    names.archive = names.packageFolder + QStringLiteral(".epub");
+    names.pageFile = names.oebpsFolder + u'/' + kPagesName + QStringLiteral("s.html");
+    // The archiver writes a temporary file beside its archive; a folder of the
+    // archive's own takes that with it when a stop kills the archiver.
+    names.archiveFolder = WorkspacePath(QStringLiteral("tmpzip"));
+    names.archive = names.archiveFolder + QStringLiteral("/book.epub");
 
     Advance();
 
@@ -199,9 +212,11 @@ bool MobiEpubCore::ExtractSource(const Names &names)
         return ToolFailed(kRenderStage, QStringLiteral("no PDF was written"));
 
     // The pages are in the PDF now; what they were made from can go, all but
-    // the facts the PDF cannot carry.
+    // the facts and the block structure the PDF cannot carry.
     QFile::remove(names.facts);
     QFile::rename(names.convertedFacts, names.facts);
+    QFile::remove(names.structure);
+    QFile::rename(names.convertedStructure, names.structure);
     QFile::remove(names.sourceCopy);
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
@@ -210,12 +225,12 @@ bool MobiEpubCore::ExtractSource(const Names &names)
 
     {
         StageTimer timer("pdftohtml");
-        // A book name beginning with "-" would be read as an option: "./" keeps
-        // it a file name, and the files written still carry the name alone.
         if (!RunStageTool(kPagesStage, ToolPath(QStringLiteral("pdftohtml")), QString(),
-                          names.pdf, {QStringLiteral("./") + names.bookName}, names.oebpsFolder))
+                          names.pdf, {kPagesName}, names.oebpsFolder))
             return false;
     }
+    if (outputLost)
+        return Fail(QStringLiteral("%1 failed: pdftohtml could not write every page and picture").arg(kPagesStage));
     Advance();
     // pdftohtml takes a full disk in silence and leaves its files empty.
     if (QFileInfo(names.pageFile).size() == 0)
@@ -226,6 +241,8 @@ bool MobiEpubCore::ExtractSource(const Names &names)
 bool MobiEpubCore::AssemblePackage(const Names &names)
 {
     options->splitInput = names.pageFile;
+    if (FileExists(names.structure))
+        options->structurePath = names.structure;
     const QString contentFolder = QFileInfo(options->splitInput).isDir()
                                       ? options->splitInput
                                       : DirectoryOf(options->splitInput);
@@ -238,9 +255,14 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     MetaData metaData;
     {
         StageTimer timer("metadata");
-        metaData.ParseFrom(contentFolder + u'/' + names.bookName + QStringLiteral(".html"));
+        metaData.ParseFrom(contentFolder + u'/' + kPagesName + QStringLiteral(".html"));
     }
-    const BookFacts facts = MakeFacts(metaData, names.facts);
+    SourceFacts source;
+    if (SourceFacts::Read(names.facts, source).Failed())
+        qCInfo(lcPipeline, "no facts file, the head page alone describes the book");
+    if (!source.damage.isEmpty())
+        job->SetRemark(source.damage.join(QStringLiteral("; ")));
+    const BookFacts facts = MakeFacts(metaData, source);
     {
         StageTimer timer("contents");
         NcxCreator ncx(facts.title, facts.JoinedAuthors(), BookIdentifier(facts.uuid));
@@ -260,7 +282,7 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     {
         StageTimer timer("opf");
         // The listing also deletes the converter's pages, the split input among them.
-        const QStringList contentList = OpfWriter::ListContentFiles(contentFolder, names.bookName);
+        const QStringList contentList = OpfWriter::ListContentFiles(contentFolder, kPagesName);
         if (const Error written = OpfWriter(contentFolder).Write(facts, contentList); written.Failed())
             return StageFailed(kPackageStage, written);
     }
@@ -270,6 +292,8 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     const QStringList members = {packageFolder + QStringLiteral("/OEBPS"),
                                  packageFolder + QStringLiteral("/META-INF"),
                                  packageFolder + QStringLiteral("/mimetype")};
+    if (const Error made = FileIO::MakeFolder(names.archiveFolder); made.Failed())
+        return StageFailed(kArchiveStage, made);
     {
         StageTimer timer("archive");
         if (!RunStageTool(kArchiveStage, ToolPath(QStringLiteral("7z")), QStringLiteral("a \"-tzip\" "),
@@ -281,36 +305,58 @@ bool MobiEpubCore::AssemblePackage(const Names &names)
     return true;
 }
 
+// The book is written beside the output under a short name of its own and
+// then moved into place, so that a failure or a stop never leaves a
+// half-written book nor loses the one that was there. The move never replaces
+// a result that appeared while the book was converted (another copy of the
+// program may have written it) unless the owner allows it.
 bool MobiEpubCore::PublishArchive(const Names &names)
 {
     StageTimer timer("write");
-    QFile archive(names.archive);
-    if (!archive.open(QIODevice::ReadOnly))
-        return StageFailed(kWriteStage, Error::FromFile(archive));
+    static std::atomic<unsigned> counter{0};
+    const QString partial = QStringLiteral("%1/.quillfold-%2-%3.part")
+                                .arg(DirectoryOf(names.output))
+                                .arg(qint64(getpid()))
+                                .arg(++counter);
+    if (const Error written = WritePartial(names.archive, partial); written.Failed()) {
+        QFile::remove(partial);
+        return StageFailed(kWriteStage, written);
+    }
+    if (!StillRunning(kWriteStage)) {
+        QFile::remove(partial);
+        return false;
+    }
+    Error placed = FileIO::MoveFile(partial, names.output, false);
+    if (placed.code == ErrorCode::Exists && job->MayReplaceResult())
+        placed = FileIO::MoveFile(partial, names.output, true);
+    if (placed.Failed())
+        QFile::remove(partial);
+    if (placed.code == ErrorCode::Exists)
+        return false;
+    return !placed.Failed() || StageFailed(kWriteStage, placed);
+}
 
-    // Written beside the output and renamed into place, so that a failure or a
-    // stop never leaves a half-written book nor loses the one that was there.
-    QSaveFile output(names.output);
-    output.setDirectWriteFallback(false);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return StageFailed(kWriteStage, Error::FromFile(output));
+// Every block is written unbuffered and the file synced before it is closed,
+// so that the write that meets a full disk is the one that reports it.
+Error MobiEpubCore::WritePartial(const QString &archivePath, const QString &partialPath)
+{
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly))
+        return Error::FromFile(archive);
+    QFile partial(partialPath);
+    if (!partial.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return Error::FromFile(partial);
     constexpr qint64 kBlockSize = 1 << 20;
     while (!archive.atEnd()) {
         const QByteArray block = archive.read(kBlockSize);
-        const Error error = archive.error() != QFileDevice::NoError ? Error::FromFile(archive)
-                                                                     : FileIO::WriteAll(output, block);
-        if (error.Failed()) {
-            output.cancelWriting();
-            return StageFailed(kWriteStage, error);
-        }
+        if (archive.error() != QFileDevice::NoError)
+            return Error::FromFile(archive);
+        if (const Error written = FileIO::WriteAll(partial, block); written.Failed())
+            return written;
     }
-    if (!StillRunning(kWriteStage)) {
-        output.cancelWriting();
-        return false;
-    }
-    if (!output.commit())
-        return StageFailed(kWriteStage, Error::FromFile(output));
-    return true;
+    if (fsync(partial.handle()) != 0)
+        return Error::FromErrno(errno, partialPath, ErrorCode::WriteFailed);
+    return FileIO::Close(partial);
 }
 
 bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const QString &extra,
@@ -320,11 +366,27 @@ bool MobiEpubCore::RunStageTool(const QString &stage, const QString &tool, const
     if (!StillRunning(stage))
         return false;
     toolOutputTail.clear();
-    const bool ran = job->RunTool(tool, extra, input, outputs, workingFolder);
+    outputLost = false;
+    const auto limit = std::chrono::milliseconds(qint64(stageMinutes * 60'000));
+    const ToolEnd end = job->RunTool(tool, extra, input, outputs, workingFolder, limit);
     if (!StillRunning(stage))
         return false;
-    // A tool that cannot be started has given its reason already.
-    return ran;
+    switch (end.kind) {
+    case ToolEnd::Kind::Exited:
+        return end.status == 0 || ToolFailed(stage, QStringLiteral("%1 ended with status %2").arg(FileNameOf(tool)).arg(end.status));
+    case ToolEnd::Kind::Crashed:
+        // mobi2html limits its own processor time against a book that makes libmobi loop.
+        if (end.status == SIGXCPU)
+            return Fail(QStringLiteral("%1 failed: %2 ran out of processor time").arg(stage, FileNameOf(tool)));
+        return Fail(QStringLiteral("%1 failed: %2 crashed (signal %3)").arg(stage, FileNameOf(tool)).arg(end.status));
+    case ToolEnd::Kind::TimedOut:
+        return Fail(QStringLiteral("%1 took longer than %2 minutes").arg(stage, QString::number(stageMinutes, 'g', 3)));
+    case ToolEnd::Kind::Stopped:
+    case ToolEnd::Kind::NotStarted:
+        // A tool that cannot be started has given its reason already.
+        return false;
+    }
+    return false;
 }
 
 bool MobiEpubCore::StillRunning(const QString &stage)
@@ -369,14 +431,19 @@ void MobiEpubCore::CleanUp(const Names &names)
     RemoveFolder(names.htmlFolder);
     RemoveFolder(names.mobiStem);
     QFile::remove(names.facts);
+    QFile::remove(names.structure);
     QFile::remove(names.pdf);
-    QFile::remove(names.archive);
+    RemoveFolder(names.archiveFolder);
     RemoveFolder(names.packageFolder);
 }
 
 void MobiEpubCore::OnToolOutput(QByteArrayView chunk)
 {
+    // The words may come cut between two chunks.
+    const qsizetype searchFrom = std::max<qsizetype>(0, toolOutputTail.size() - kLostOutput.size());
     toolOutputTail.append(chunk);
+    if (toolOutputTail.indexOf(kLostOutput, searchFrom) >= 0)
+        outputLost = true;
     if (toolOutputTail.size() > kToolTailLimit)
         toolOutputTail.remove(0, toolOutputTail.size() - kToolTailLimit);
 }

@@ -31,6 +31,8 @@ private:
     bool ExtractSource(const Names &names);
     bool AssemblePackage(const Names &names);
     bool PublishArchive(const Names &names);
+    // Copies the archive into a new file at the partial path, synced to disk.
+    static Error WritePartial(const QString &archivePath, const QString &partialPath);
     bool RunStageTool(const QString &stage, const QString &tool, const QString &extra,
                       const QString &input, const QStringList &outputs,
                       const QString &workingFolder = QString());
@@ -47,4 +49,8 @@ private:
     // The options of the conversion in progress (or of the last one).
     std::unique_ptr<ConversionOptions> options;
     QByteArray toolOutputTail;
+    // Whether the tool that runs now said it could not write one of its files.
+    bool outputLost = false;
+    // How long each tool of the conversion in progress may take.
+    double stageMinutes = 0;
 };

@@ -22,6 +22,9 @@ public:
     QString outputPath;
     // The page file to split; set by the pipeline before the split.
     QString splitInput;
+    // The book's block structure the extraction wrote beside its page; with
+    // none the printed lines stay lines.
+    QString structurePath;
     // Size in bytes at which the chapter writer starts a new part.
     int partSizeLimit = 102400;
     // Running head of two lines at the top of a page.

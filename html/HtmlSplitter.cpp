@@ -4,12 +4,15 @@
 #include "base/PathHelpers.h"
 #include "base/Utf8.h"
 #include "html/ConversionOptions.h"
+#include "html/PageText.h"
 #include "html/PatternSearcher.h"
+#include "html/ReadingStage.h"
 #include "html/VisualOrder.h"
 
 #include <QFile>
 
 #include <new>
+#include <optional>
 
 const QString HtmlSplitter::outlineMarker = QStringLiteral("<a name=\"outline\"></a><h1>document outline</h1>");
 const QString HtmlSplitter::bodyPattern = QStringLiteral("<body(.|\n)*?>");
@@ -37,6 +40,54 @@ bool HasLink(const QString &text)
 }
 
 }
+
+// The reading stage's blocks go into the chapter files: a new file where a
+// top-level chapter starts or the current one is full.
+class HtmlSplitter::PartSink : public ReadingStage::Sink
+{
+public:
+    explicit PartSink(HtmlSplitter &splitter)
+        : splitter(splitter)
+        , partStart(splitter.writer->BytesWritten())
+    {
+    }
+
+    bool StartsNewPart(qsizetype size, bool chapterStart) const override
+    {
+        HtmlWriter &writer = *splitter.writer;
+        return (chapterStart && writer.BytesWritten() > partStart) || writer.NeedsNewPart(size);
+    }
+
+    Error OpenNextPart() override
+    {
+        const Error opened = splitter.writer->OpenNextPart();
+        partStart = splitter.writer->BytesWritten();
+        return opened;
+    }
+
+    Error Write(const QString &markup) override
+    {
+        lastMarkupLinks = HasLink(markup);
+        return splitter.writer->WriteText(markup);
+    }
+
+    void Placed(const QStringList &pageAnchors, const QStringList &ids) override
+    {
+        const QString partName = splitter.writer->PartName();
+        for (const QString &anchor : pageAnchors)
+            splitter.anchorMap.Insert(anchor, partName);
+        for (const QString &id : ids)
+            splitter.idParts.insert(id, partName);
+        if (lastMarkupLinks && (splitter.linkedParts.isEmpty() || splitter.linkedParts.last() != partName))
+            splitter.linkedParts.append(partName);
+    }
+
+private:
+    HtmlSplitter &splitter;
+    // What the current part held before its first block: its header.
+    qint64 partStart;
+    bool lastMarkupLinks = false;
+};
 
 HtmlSplitter::HtmlSplitter() = default;
 
@@ -82,11 +133,26 @@ Error HtmlSplitter::SplitPages(QFile &input)
     writer = std::make_unique<HtmlWriter>(outputFolder, pageHeader, pageFooter, options->partSizeLimit);
     if (const Error opened = writer->OpenNextPart(); opened.Failed())
         return opened;
+    PageStructure structure;
+    if (!options->structurePath.isEmpty()) {
+        if (const Error read = PageStructure::Read(options->structurePath, structure); read.Failed())
+            return read;
+    }
+    PartSink sink(*this);
+    std::optional<ReadingStage> reading;
+    if (!structure.events.isEmpty())
+        reading.emplace(structure, sink);
     for (SearchStep step = searcher.Find(pagePattern); !step.atEnd; step = searcher.Find(pagePattern)) {
         CleanedPage page = CleanPage(*this, step.skipped);
         page.text = VisualOrder::ToLogical(page.text);
-        if (const Error written = WritePage(page); written.Failed())
+        const Error written = reading ? ReadPage(*reading, page) : WritePage(page);
+        if (written.Failed())
             return written;
+    }
+    if (reading) {
+        if (const Error finished = reading->Finish(); finished.Failed())
+            return finished;
+        contents = ContentsOf(structure);
     }
     // The searcher takes a read that fails for the end of the input; only the
     // file knows whether it was.
@@ -95,6 +161,26 @@ Error HtmlSplitter::SplitPages(QFile &input)
     if (const Error finished = writer->FinishPart(); finished.Failed())
         return finished;
     return RetargetPartLinks();
+}
+
+Error HtmlSplitter::ReadPage(ReadingStage &reading, const CleanedPage &page)
+{
+    outlineContents += page.contents;
+    return reading.AddPage(page.text, page.anchors);
+}
+
+// The book's own table of contents, each entry leading to the element it
+// named, in the chapter file that holds it; an entry whose element the
+// chapters lost is left out.
+QList<ContentsEntry> HtmlSplitter::ContentsOf(const PageStructure &structure) const
+{
+    QList<ContentsEntry> entries;
+    for (const PageStructure::Entry &entry : structure.contents) {
+        const auto part = idParts.constFind(entry.id);
+        if (part != idParts.cend())
+            entries.append({DecodeEntities(entry.label), *part + u'#' + entry.id, entry.level});
+    }
+    return entries.isEmpty() ? outlineContents : entries;
 }
 
 Error HtmlSplitter::WritePage(const CleanedPage &page)

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/PageStructure.h"
 #include "html/CleanPage.h"
 #include "html/HtmlWriter.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class ConversionOptions;
+class ReadingStage;
 class QFile;
 
 // Cuts the converter's page file into cleaned chapter files of about
@@ -52,11 +55,19 @@ public:
     QList<ContentsEntry> contents;
 
 private:
+    class PartSink;
+
     Error SplitPages(QFile &input);
     Error WritePage(const CleanedPage &page);
+    Error ReadPage(ReadingStage &reading, const CleanedPage &page);
+    QList<ContentsEntry> ContentsOf(const PageStructure &structure) const;
     // Points the links of the parts that have any into the part files.
     Error RetargetPartLinks() const;
 
     // Parts that received a page with a link, in order.
     QStringList linkedParts;
+    // The chapter file of each element id the reading stage wrote.
+    QHash<QString, QString> idParts;
+    // The contents the print's outline gives, for a book without its own.
+    QList<ContentsEntry> outlineContents;
 };

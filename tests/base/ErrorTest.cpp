@@ -21,10 +21,10 @@ TEST(Error, MessageNamesTheFileBeforeWhatWentWrong)
     EXPECT_EQ(Error(ErrorCode::OutOfMemory, QString()).Message(), "out of memory");
     // Every code has words of its own.
     QStringList words;
-    for (int code = 0; code <= int(ErrorCode::OutOfMemory); ++code)
+    for (int code = 0; code <= int(ErrorCode::BadStructure); ++code)
         words << Error::Describe(ErrorCode(code));
     words.removeDuplicates();
-    EXPECT_EQ(words.size(), int(ErrorCode::OutOfMemory) + 1);
+    EXPECT_EQ(words.size(), int(ErrorCode::BadStructure) + 1);
 }
 
 TEST(Error, SystemErrorsThatMeanNoRoomAllSayTheDiskIsFull)
@@ -35,6 +35,7 @@ TEST(Error, SystemErrorsThatMeanNoRoomAllSayTheDiskIsFull)
         {ENOTDIR, ErrorCode::FileMissing},   {EACCES, ErrorCode::AccessDenied},
         {EPERM, ErrorCode::AccessDenied},    {ENOMEM, ErrorCode::OutOfMemory},
         {EIO, ErrorCode::WriteFailed},       {EISDIR, ErrorCode::WriteFailed},
+        {EEXIST, ErrorCode::Exists},
     };
     for (const auto &[errnum, code] : cases)
         EXPECT_EQ(Error::FromErrno(errnum, QStringLiteral("f"), ErrorCode::WriteFailed), Error(code, QStringLiteral("f")))

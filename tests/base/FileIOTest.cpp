@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +98,42 @@ TEST(FileIO, AWriteCutShortLeavesNoFile)
     EXPECT_FALSE(QFile::exists(page));
     EXPECT_EQ(copied, Error(ErrorCode::DiskFull, copy));
     EXPECT_FALSE(QFile::exists(copy));
+}
+
+// Opening a pipe for reading would wait for a writer; it is refused at once.
+TEST(FileIO, CopyRefusesWhatIsNoRegularFile)
+{
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath(QStringLiteral("pipe.azw"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString copy = folder.filePath(QStringLiteral("copy.azw"));
+    for (const QString &source : {pipe, folder.path(), QStringLiteral("/dev/null")}) {
+        EXPECT_EQ(FileIO::CopyFile(source, copy), Error(ErrorCode::NotRegular, source));
+        EXPECT_FALSE(QFile::exists(copy));
+    }
+}
+
+TEST(FileIO, MoveReplacesOnlyWhenTold)
+{
+    QTemporaryDir folder;
+    const QString from = folder.filePath(QStringLiteral("new.part"));
+    const QString to = folder.filePath(QStringLiteral("book.epub"));
+    ASSERT_EQ(FileIO::WriteFile(from, "new"), Error());
+    ASSERT_EQ(FileIO::WriteFile(to, "earlier"), Error());
+
+    EXPECT_EQ(FileIO::MoveFile(from, to, false), Error(ErrorCode::Exists, to));
+    EXPECT_EQ(ReadBytes(from), "new");
+    EXPECT_EQ(ReadBytes(to), "earlier");
+    EXPECT_EQ(FileIO::MoveFile(from, to, true), Error());
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(ReadBytes(to), "new");
+
+    const QString fresh = folder.filePath(QStringLiteral("fresh.epub"));
+    ASSERT_EQ(FileIO::WriteFile(from, "newer"), Error());
+    EXPECT_EQ(FileIO::MoveFile(from, fresh, false), Error());
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(ReadBytes(fresh), "newer");
+    EXPECT_EQ(FileIO::MoveFile(from, fresh, false), Error(ErrorCode::FileMissing, fresh));
 }
 
 TEST(FileIO, AnsiToWideEndsAtTheFirstNul)

@@ -32,9 +32,11 @@ TEST(SourceFactsTest, EveryValueComesBackAsWritten)
         Facts({}, {}, {}, {}, {}, {}),
         Facts("zh", {"  spaced  "}, "]]> &amp; &#38;", {}, "tab\there", {}),
     };
+    const QStringList damage = {QStringLiteral("its table of contents is damaged and was left out")};
     QTemporaryDir folder;
     const QString path = folder.filePath("book.facts");
-    for (const SourceFacts &facts : cases) {
+    for (SourceFacts facts : cases) {
+        facts.damage = facts.language == u"cs" ? damage : QStringList();
         ASSERT_EQ(facts.Write(path), Error());
         SourceFacts read = Facts("old", {"old"}, "old", {"old"}, "old", "old");
         EXPECT_EQ(SourceFacts::Read(path, read), Error());
@@ -44,6 +46,7 @@ TEST(SourceFactsTest, EveryValueComesBackAsWritten)
         EXPECT_EQ(read.subjects, facts.subjects);
         EXPECT_EQ(read.publisher, facts.publisher);
         EXPECT_EQ(read.isbn, facts.isbn);
+        EXPECT_EQ(read.damage, facts.damage);
     }
 }
 

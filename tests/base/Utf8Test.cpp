@@ -21,6 +21,22 @@ TEST(Utf8, ToWide)
         EXPECT_EQ(Utf8ToWide(bytes), text) << bytes.toHex().toStdString();
 }
 
+TEST(Utf8, PrintableLine)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {"/books/Novel.azw", QStringLiteral("/books/Novel.azw")},
+        {"/books/two\nlines.azw", QStringLiteral("/books/two\\nlines.azw")},
+        {"tab\there\r", QStringLiteral("tab\\there\\r")},
+        {QByteArray("nul\0bell\a\x7f", 10), QStringLiteral("nul\\x00bell\\x07\\x7F")},
+        {"\xc3\xa9t\xc3\xa9 \xe4\xb9\xa6", QStringLiteral("\u00e9t\u00e9 \u4e66")},
+        {"caf\xe9.azw", QStringLiteral("caf\\xE9.azw")},             // Latin-1, not UTF-8
+        {"cut \xe2\x82", QStringLiteral("cut \\xE2\\x82")},      // a sequence cut short
+        {"\xed\xa0\x80", QStringLiteral("\\xED\\xA0\\x80")},   // an encoded surrogate
+    };
+    for (const auto &[bytes, line] : cases)
+        EXPECT_EQ(PrintableLine(bytes), line) << bytes.toHex().toStdString();
+}
+
 TEST(Utf8, FromWideAndBack)
 {
     for (const QString &text : {QStringLiteral("a.gif"), QStringLiteral("\u00e9t\u00e9 \u4e66"), QString::fromUtf16(u"\U0001F4D6"), QString()})

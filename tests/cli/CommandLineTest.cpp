@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
-QStringList Words(const char *line)
+QList<QByteArray> Words(const char *line)
 {
-    return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
+    return QByteArray(line).split(' ');
 }
 
 struct ValueCase
@@ -78,9 +79,23 @@ TEST(CommandLine, ReadsTheSwitchesAndStopsAtDoubleDash)
     EXPECT_TRUE(command.settings.overwrite);
     EXPECT_EQ(command.paths, QStringList({QStringLiteral("-j"), QStringLiteral("book.azw")}));
 
-    const CommandLine output({QStringLiteral("-o"), QDir::tempPath(), QStringLiteral("book.azw")});
+    const CommandLine output({"-o", QFile::encodeName(QDir::tempPath()), "book.azw"});
     EXPECT_FALSE(output.settings.besideSource);
     EXPECT_EQ(output.settings.outputFolder, QDir::tempPath());
+}
+
+// A name that is not UTF-8 is kept apart, shown escaped, also after "--" and
+// when it is the only one; the other names are read as usual.
+TEST(CommandLine, KeepsNamesThatAreNotUtf8Apart)
+{
+    const CommandLine mixed({"caf\xe9.azw", "good.azw", "--", "-\xff\n.azw"});
+    EXPECT_EQ(mixed.error, QString());
+    EXPECT_EQ(mixed.paths, QStringList{QStringLiteral("good.azw")});
+    EXPECT_EQ(mixed.unreadablePaths, QStringList({QStringLiteral("caf\\xE9.azw"), QStringLiteral("-\\xFF\\n.azw")}));
+
+    const CommandLine alone({"-q", "\xc3(.azw"});
+    EXPECT_EQ(alone.error, QString());
+    EXPECT_EQ(alone.unreadablePaths, QStringList{QStringLiteral("\\xC3(.azw")});
 }
 
 } // namespace

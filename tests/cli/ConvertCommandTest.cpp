@@ -2,6 +2,7 @@
 // converter chain, each result checked the way a reader and epubcheck see it.
 
 #include "EpubBook.h"
+#include "base/PageStructure.h"
 #include "Sandbox.h"
 #include "SourceBook.h"
 #include "TestFiles.h"
@@ -32,6 +33,9 @@ const QString kBooksDir = QStringLiteral(QUILLFOLD_TEST_DATA "/books");
 // How far apart two consecutive words of the source may lie in the result:
 // room for a picture's name or a page break, not for a lost sentence.
 constexpr qsizetype kMaxWordGap = 200;
+// The share of the book's paragraphs of twelve words or more that must come
+// out whole, in one block of a chapter.
+constexpr double kWholeShare = 0.97;
 
 // The broken fixtures and the words their reason must hold.
 const QHash<QString, QString> kBrokenBooks = {
@@ -63,7 +67,7 @@ QString EpubCheckJar()
     return QString();
 }
 
-// epubcheck's errors and fatal errors on the file; empty when it is valid.
+// epubcheck's warnings, errors and fatal errors on the file; empty when it is valid.
 QString EpubCheckErrors(const QString &epub)
 {
     static const QString jar = EpubCheckJar();
@@ -75,12 +79,31 @@ QString EpubCheckErrors(const QString &epub)
     const QString output = QString::fromLocal8Bit(check.readAllStandardOutput() + check.readAllStandardError());
     QStringList errors;
     for (const QString &line : output.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("ERROR")) || line.startsWith(QStringLiteral("FATAL")))
+        if (line.startsWith(QStringLiteral("ERROR")) || line.startsWith(QStringLiteral("FATAL"))
+            || line.startsWith(QStringLiteral("WARNING")))
             errors << line;
     }
     if (errors.isEmpty() && check.exitCode() != 0)
         errors << output;
     return errors.join(u'\n');
+}
+
+// The chapters read as the book: its paragraphs whole, its headings headings,
+// and nothing of the way the text came back from print.
+void ExpectReadsAsTheSource(const SourceBook &source, const EpubBook &epub)
+{
+    const QString chapters = epub.ChapterMarkup();
+    EXPECT_GE(TextCompare::WholeShare(TextCompare::Blocks(source.markup), TextCompare::Blocks(chapters)), kWholeShare);
+    const QStringList headings = TextCompare::Headings(chapters);
+    for (const QString &heading : TextCompare::Headings(source.markup) + TextCompare::FontHeadings(source.markup))
+        EXPECT_TRUE(headings.contains(heading)) << qPrintable(heading);
+    EXPECT_FALSE(chapters.contains(PageStructure::MarkerStart()));
+    EXPECT_FALSE(chapters.contains(PageStructure::MarkerEnd()));
+    // Runs of no-break spaces are the book's own or none at all.
+    const QRegularExpression spaceRun(QStringLiteral("(&#160;|&nbsp;|\u00a0)\\s*(&#160;|&nbsp;|\u00a0)"));
+    if (!source.markup.contains(spaceRun)) {
+        EXPECT_FALSE(chapters.contains(spaceRun));
+    }
 }
 
 // Checks one converted book against its source, item by item of the quality list.
@@ -145,6 +168,7 @@ void ExpectFaithfulConversion(const QString &sourcePath, const QString &epubPath
     EXPECT_FALSE(epub.ChapterText().contains(QStringLiteral("SCRIPT RAN")));
     EXPECT_EQ(TextCompare::FindMissingWord(TextCompare::Words(source.text), epub.ChapterText(), kMaxWordGap),
               QString());
+    ExpectReadsAsTheSource(source, epub);
 }
 
 class GoodBookTest : public testing::TestWithParam<QString>
@@ -430,9 +454,10 @@ TEST(BatchCommandTest, TwoAtATimeGivesWhatOneAtATimeGives)
             if (line.startsWith(kBooksDir + u'/' + book + u':') && !line.contains(QStringLiteral("failed")))
                 steps << line.section(u':', -1).trimmed();
         }
-        if (book != QStringLiteral("truncated.azw"))
+        if (book != QStringLiteral("truncated.azw")) {
             EXPECT_EQ(steps, QStringList({QStringLiteral("step 1 of 6"), QStringLiteral("step 2 of 6"), QStringLiteral("step 3 of 6"),
                                           QStringLiteral("step 4 of 6"), QStringLiteral("step 5 of 6"), QStringLiteral("step 6 of 6")}));
+        }
     }
     EXPECT_FALSE(two.err.contains(u'%')) << qPrintable(two.err);
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());

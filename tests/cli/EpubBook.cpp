@@ -1,6 +1,7 @@
 #include "EpubBook.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -169,6 +170,19 @@ QString EpubBook::ChapterText() const
         text += u'\n';
     }
     return text;
+}
+
+QString EpubBook::ChapterMarkup() const
+{
+    QString markup;
+    for (const QString &href : spine) {
+        if (href == titlePage)
+            continue;
+        QFile page(PathOf(href));
+        if (page.open(QIODevice::ReadOnly))
+            markup += QString::fromUtf8(page.readAll()) + u'\n';
+    }
+    return markup;
 }
 
 QStringList EpubBook::ChapterImages() const

@@ -35,6 +35,8 @@ public:
 
     // The text of every chapter in reading order, the title page left out; line breaks as "\n".
     QString ChapterText() const;
+    // The markup of every chapter in reading order, as written, the title page left out.
+    QString ChapterMarkup() const;
     // Every img src of the chapters (title page left out), as paths of unpacked files.
     QStringList ChapterImages() const;
     // The img src of the title page as an unpacked path; empty when it shows none.

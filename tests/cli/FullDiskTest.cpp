@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -228,5 +229,66 @@ TEST_F(FilledDiskTest, EveryWriterOfThePackageReportsAFullDisk)
     for (const char *name : {"part0.html", "oebps.ncx", "container.xml", "mimetype", "oebps.opf", "titlepage.html"})
         EXPECT_TRUE(filesThatDidNotFit.count(QString::fromLatin1(name))) << name;
 }
+
+// Mounts a tmpfs of $1 bytes over the output folder $2, puts the earlier
+// result $3 there (none when empty) and fills the disk up to its last 4 KiB,
+// runs the rest of the arguments and copies what the output folder then holds
+// into the folder $4.
+const QString kMountOutputAndRun = QStringLiteral(
+    "size=$1 out=$2 earlier=$3 keep=$4; shift 4\n"
+    "mount -t tmpfs -o size=\"$size\" quillfold \"$out\" || exit 125\n"
+    "[ -z \"$earlier\" ] || printf '%s' \"$earlier\" >\"$out/images.epub\"\n"
+    "cat /dev/zero >\"$out/filler\" 2>/dev/null; truncate -s -4096 \"$out/filler\"\n"
+    "\"$@\"; status=$?\n"
+    "rm -f \"$out/filler\"; cp -a \"$out/.\" \"$keep/\"\n"
+    "exit $status\n");
+
+class FullOutputDiskTest : public testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        if (Disk().kind != DiskKind::Tmpfs)
+            GTEST_SKIP() << "a small output disk needs a tmpfs in a namespace of its own (unshare)";
+    }
+};
+
+// The book with pictures does not fit in the room left: it fails saying so,
+// and the result of an earlier run is still whole, or no file at all is left.
+TEST_P(FullOutputDiskTest, FailsAndLeavesTheEarlierResultWhole)
+{
+    const QString book = QStringLiteral(QUILLFOLD_TEST_DATA "/books/images.azw");
+    Sandbox sandbox;
+    const QString kept = sandbox.Path(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    const QString earlier = QString::fromLatin1(GetParam());
+    const QStringList conversion = {QStringLiteral(QUILLFOLD_BUILD_DIR "/quillfold-convert"), QStringLiteral("--overwrite"),
+                                    QStringLiteral("--output-dir"), sandbox.OutFolder(), book};
+
+    const CommandResult result = sandbox.Run(
+        Disk().unshareOptions + QStringList{QStringLiteral("sh"), QStringLiteral("-c"), kMountOutputAndRun,
+                                            QStringLiteral("sh"), QString::number(1 << 20), sandbox.OutFolder(),
+                                            earlier, kept} + conversion,
+        QStringLiteral("unshare"));
+
+    EXPECT_EQ(result.exitCode, 1) << qPrintable(result.out) << qPrintable(result.err);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.Failures().startsWith(QStringLiteral("Failed: %1: writing the EPUB failed: ").arg(book)))
+        << qPrintable(result.err);
+    EXPECT_TRUE(result.Failures().contains(kDiskFull)) << qPrintable(result.err);
+    const QStringList left = QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (earlier.isEmpty()) {
+        EXPECT_EQ(left, QStringList());
+    } else {
+        EXPECT_EQ(left, QStringList{QStringLiteral("images.epub")});
+        EXPECT_EQ(ReadBytes(kept + QStringLiteral("/images.epub")), earlier.toLatin1());
+    }
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierResult, FullOutputDiskTest, testing::Values("", "the result of an earlier run"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(*info.param ? "Kept" : "None");
+                         });
 
 } // namespace

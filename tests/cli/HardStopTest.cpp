@@ -6,41 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <csignal>
-
-namespace {
-
-// Waits until the condition holds or the time is up; whether it holds.
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
-} // namespace
 
 TEST(HardStopTest, AKilledConverterLeavesNoToolRunningAndItsFilesGoAtTheNextStart)
 {
     Sandbox sandbox;
     const QString book = QStringLiteral(QUILLFOLD_TEST_DATA "/books/dictionary.azw");
     QProcess *converter = sandbox.Start({QStringLiteral("--output-dir"), sandbox.OutFolder(), book});
-    const bool rendering = WaitFor(
+    const bool rendering = Sandbox::WaitFor(
         [&] { return sandbox.ProcessesLeft().filter(QStringLiteral("chromium")).size() > 0; }, 60000);
     ASSERT_TRUE(rendering) << "the renderer never started";
     kill(pid_t(converter->processId()), SIGKILL);
     converter->waitForFinished();
 
-    EXPECT_TRUE(WaitFor([&] { return sandbox.ProcessesLeft().isEmpty(); }, 10000))
+    EXPECT_TRUE(Sandbox::WaitFor([&] { return sandbox.ProcessesLeft().isEmpty(); }, 10000))
         << qPrintable(sandbox.ProcessesLeft().join(u'\n'));
     EXPECT_FALSE(sandbox.WorkspaceLeftovers().isEmpty());
 

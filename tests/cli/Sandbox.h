@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 // What a program run in a sandbox ended with.
 struct CommandResult
@@ -49,6 +51,19 @@ public:
     // Runs the program (the converter when empty) to its end.
     CommandResult Run(const QStringList &arguments, const QString &program = QString());
     static CommandResult Finish(QProcess &process);
+    // Waits until the condition holds or the time is up; whether it holds.
+    template <typename Condition>
+    static bool WaitFor(Condition condition, int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > milliseconds)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
 
     QTemporaryDir root;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -73,6 +73,7 @@ QString SourceBook::Open(const QString &path)
     for (MOBIPart *part = rawml->markup; part; part = part->next) {
         const QString markup = decoder(QByteArrayView(part->data, qsizetype(part->size)));
         text += TextCompare::HtmlText(markup) + u'\n';
+        this->markup += markup + u'\n';
         imageCount += int(markup.count(image) - markup.count(webImage));
     }
     for (MOBIPart *part = rawml->resources; part; part = part->next) {

@@ -25,5 +25,6 @@ public:
     QStringList tocLabels; // the table of contents in document order; empty when the book has none
     QList<int> tocLevels;  // how deep each of tocLabels is nested, 1 at the top
     QString text;          // the text of every markup part in reading order
+    QString markup;        // every markup part in reading order
     int imageCount = 0;    // img elements of the markup, pictures on the web left out
 };

@@ -89,3 +89,81 @@ QString TextCompare::HtmlText(const QString &html)
     text.replace(tag, QStringLiteral(" "));
     return DecodeEntities(text);
 }
+
+QStringList TextCompare::Blocks(const QString &html)
+{
+    static const QRegularExpression dropped(
+        QStringLiteral("<head[\\s>].*?</head>|<style[^>]*>.*?</style>|<script[^>]*>.*?</script>|<!--.*?-->"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression block(
+        QStringLiteral("</?(p|div|h[1-6]|li|br|hr|tr|td|th|blockquote|pre|dt|dd|table|ul|ol|section|body|title)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Inline elements sit inside words ("H<sub>2</sub>O"): they go without a trace.
+    static const QRegularExpression inlineTag(
+        QStringLiteral("</?(a|b|i|u|s|em|strong|span|font|small|big|sub|sup|tt|code|kbd|var|cite|abbr|q)\\b[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString markup = html;
+    markup.remove(dropped);
+    markup.remove(inlineTag);
+    // Words are the runs of letters and digits, so that a tag beside a
+    // full stop does not make "room ." of "room."; letters of scripts
+    // written without spaces count one by one.
+    static const QRegularExpression word(QStringLiteral("[\\p{Han}\\p{Hiragana}\\p{Katakana}]|[\\w]+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QStringList blocks;
+    for (const QString &piece : markup.split(block)) {
+        QStringList words;
+        QString text = HtmlText(piece).normalized(QString::NormalizationForm_KC).toCaseFolded().replace(u'_', u' ');
+        text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        for (const QRegularExpressionMatch &found : word.globalMatch(text))
+            words << found.captured(0);
+        if (!words.isEmpty())
+            blocks << words.join(u' ');
+    }
+    return blocks;
+}
+
+QStringList TextCompare::Headings(const QString &html)
+{
+    static const QRegularExpression heading(QStringLiteral("<h[1-6]\\b[^>]*>(.*?)</h[1-6]>"),
+                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QStringList headings;
+    for (const QRegularExpressionMatch &match : heading.globalMatch(html))
+        headings << Blocks(match.captured(1)).join(u' ');
+    return headings;
+}
+
+QStringList TextCompare::FontHeadings(const QString &html)
+{
+    static const QRegularExpression heading(
+        QStringLiteral("<(p|div)\\b[^>]*>\\s*<font size=\"?\\+?[4-7]\"?>\\s*<b>([^<]*)</b>\\s*</font>\\s*</\\1>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList headings;
+    for (const QRegularExpressionMatch &match : heading.globalMatch(html))
+        headings << Blocks(match.captured(2)).join(u' ');
+    return headings;
+}
+
+double TextCompare::WholeShare(const QStringList &paragraphs, const QStringList &blocks)
+{
+    constexpr int kEnd = 6;
+    int long_ = 0;
+    int whole = 0;
+    for (const QString &paragraph : paragraphs) {
+        const QStringList words = paragraph.split(u' ');
+        if (words.size() < 12)
+            continue;
+        ++long_;
+        const QString first = u' ' + words.mid(0, kEnd).join(u' ') + u' ';
+        const QString last = u' ' + words.mid(words.size() - kEnd).join(u' ') + u' ';
+        for (const QString &block : blocks) {
+            const QString spaced = u' ' + block + u' ';
+            const qsizetype at = spaced.indexOf(first);
+            if (at >= 0 && spaced.indexOf(last, at) >= 0) {
+                ++whole;
+                break;
+            }
+        }
+    }
+    return long_ == 0 ? 1.0 : double(whole) / long_;
+}

@@ -19,4 +19,15 @@ public:
     static QString FindMissingWord(const QStringList &words, const QString &text, qsizetype maxGap);
     // The text of an HTML page without its head, styles, scripts and tags, entities decoded.
     static QString HtmlText(const QString &html);
+    // The words of each block of an HTML page, squeezed and joined by single
+    // spaces: the text between block tags and line breaks, empty blocks left out.
+    static QStringList Blocks(const QString &html);
+    // The squeezed text of each h1-h6 of an HTML page.
+    static QStringList Headings(const QString &html);
+    // The squeezed text of each block an older book makes a heading with a
+    // large bold font ("<font size="6"><b>...</b></font>").
+    static QStringList FontHeadings(const QString &html);
+    // The share of the blocks of twelve words or more whose first and last six
+    // words stand in one of the other blocks, in order; 1 when there are none.
+    static double WholeShare(const QStringList &paragraphs, const QStringList &blocks);
 };

@@ -1,6 +1,7 @@
 #include "engine/LeafbindEng.h"
 
 #include "TestFiles.h"
+#include "base/PathHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,7 @@ enum class Step {
     WaitForStop,     // blocks until a stop is requested, then fails
     WaitForOwner,    // blocks until the owner has requested a stop and said so, then fails
     SucceedThenStop, // writes the result, asks the run to stop, reports success
+    ResultAppears,   // another result appears at the output path meanwhile; replaces it only when allowed
 };
 
 // A conversion that follows a script instead of converting anything.
@@ -69,6 +71,9 @@ public:
             return WriteResult(output);
         case Step::Succeed:
             return WriteResult(output);
+        case Step::ResultAppears:
+            WriteBytes(output, "appeared meanwhile");
+            return job.MayReplaceResult() && WriteResult(output);
         }
         return false;
     }
@@ -172,6 +177,12 @@ const RunCase kRunCases[] = {
     {"agreeing to replace a result", 1, {}, {0}, 1, false, "E2 I0:1 I0:2 A0 I0:5 E5", "5", {""}},
     {"an answer other than 1 keeps the result", 1, {}, {0}, 2, false,
      "E2 I0:1 I0:2 A0 I0:4 E5", "4", {"the output file already exists and was kept"}},
+    {"a result that appears meanwhile is kept unless allowed", 1, {{0, Step::ResultAppears}}, {}, 0, false,
+     "E2 I0:1 I0:2 A0 I0:6 E5", "6", {"the output file already exists and was kept"}},
+    {"a result that appears meanwhile is replaced when allowed", 1, {{0, Step::ResultAppears}}, {}, 1, false,
+     "E2 I0:1 I0:2 A0 I0:5 E5", "5", {""}},
+    {"replacing allowed at the start is not asked again", 1, {{0, Step::ResultAppears}}, {0}, 1, false,
+     "E2 I0:1 I0:2 A0 I0:5 E5", "5", {""}},
 };
 
 void PrintTo(const RunCase &c, std::ostream *os)
@@ -337,6 +348,28 @@ TEST(EngineRunWithoutCallback, KeepsExistingResultsAndGoesOn)
     EXPECT_EQ(QFileInfo(out.filePath(QStringLiteral("a.epub"))).size(), 0);
 }
 
+// Two books of one name from different folders would give one result: the
+// second never replaces the first, even where replacing is allowed.
+TEST(EngineRun, ABookNeverReplacesTheResultOfAnotherBookOfTheRun)
+{
+    QTemporaryDir out;
+    ScriptedEngine engine;
+    Recorder recorder(&engine.runner, 1);
+    engine.runner.AddItem(QStringLiteral("/a/x.azw"));
+    engine.runner.AddItem(QStringLiteral("/b/x.azw"));
+    engine.runner.AddItem(QStringLiteral("/b/y.azw"));
+
+    engine.runner.Start(recorder.Settings(out.path()));
+    engine.runner.WaitForWorker();
+
+    EXPECT_EQ(engine.runner.GetItem(0).state, ItemState::Finished);
+    EXPECT_EQ(engine.runner.GetItem(1).state, ItemState::Failed);
+    EXPECT_EQ(engine.runner.GetItem(1).reason,
+              out.filePath(QStringLiteral("x.epub")) + QStringLiteral(" is the result of another book of this batch"));
+    EXPECT_EQ(engine.runner.GetItem(2).state, ItemState::Finished);
+    EXPECT_FALSE(recorder.events.contains(QStringLiteral("A1")));
+}
+
 TEST(EngineRun, BesideSourcePutsResultsNextToTheirBooks)
 {
     QTemporaryDir in;
@@ -453,6 +486,8 @@ TEST(EngineFiles, OutputPathForFolderAndSource)
         {"/out", "/in/Atlas.ed.azw", "/out/Atlas.ed.epub"},
         {"/my.dir", "/in/book", "/my.dir/book.epub"},
         {"/out", "/in/back\\slash.azw", "/out/back\\slash.epub"},
+        {"/out", "/in/.azw", "/out/book.epub"},
+        {"/out", "/in/.hidden.azw", "/out/.hidden.epub"},
     };
     ScriptedEngine engine;
     for (const auto &[folder, source, expected] : cases)
@@ -642,6 +677,69 @@ TEST(EngineLanes, AStopEndsEveryLane)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(runner.GetItem(i).state, ItemState::Stopped) << "job " << i;
         EXPECT_EQ(runner.GetItem(i).reason, QStringLiteral("stopped by the user")) << "job " << i;
+    }
+}
+
+// Books of one name share no result: the later one fails at once while the
+// earlier one is still being converted in another lane; an earlier one that
+// failed leaves the result to it.
+TEST(EngineLanes, ABookNeverTakesTheResultOfAnotherOfTheRun)
+{
+    const auto otherBook = [](const QTemporaryDir &out) {
+        return out.filePath(QStringLiteral("x.epub")) + QStringLiteral(" is the result of another book of this batch");
+    };
+    const struct
+    {
+        bool lanes;
+        const char *first;
+        ItemState firstEnd;
+        ItemState secondEnd;
+    } cases[] = {
+        {true, "/a/x.azw", ItemState::Finished, ItemState::Failed},
+        {false, "/fail/x.azw", ItemState::Failed, ItemState::Finished},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        QTemporaryDir out;
+        LaneCounter counter;
+        LaneConverter first(counter);
+        LeafbindEng runner(QStringLiteral("azw"), QStringLiteral("epub"), first,
+                           c.lanes ? ConverterFactory([&counter] { return std::make_unique<LaneConverter>(counter); })
+                                   : ConverterFactory());
+        runner.AddItem(QString::fromUtf8(c.first));
+        runner.AddItem(QStringLiteral("/b/x.azw"));
+        RunSettings settings{out.path(), false, nullptr, nullptr};
+        settings.parallelJobs = 2;
+
+        runner.Start(settings);
+        runner.WaitForWorker();
+
+        EXPECT_EQ(runner.GetItem(0).state, c.firstEnd);
+        EXPECT_EQ(runner.GetItem(1).state, c.secondEnd);
+        if (c.secondEnd == ItemState::Failed) {
+            EXPECT_EQ(runner.GetItem(1).reason, otherBook(out));
+        }
+        const int finished = c.firstEnd == ItemState::Finished ? 0 : 1;
+        EXPECT_EQ(ReadBytes(out.filePath(QStringLiteral("x.epub"))), runner.GetItem(finished).sourcePath.toUtf8());
+    }
+}
+
+// A result's name is cut to the 255 bytes a disk takes, never inside a character.
+TEST(EngineFiles, OutputPathForALongNameFitsTheDisk)
+{
+    const QString e = QStringLiteral("\u00e9");         // two bytes
+    const QString clef = QStringLiteral("\U0001D11E"); // four bytes, two UTF-16 units
+    const std::tuple<QString, QString> cases[] = {
+        {QString(250, u'x') + QStringLiteral(".azw"), QString(250, u'x') + QStringLiteral(".epub")},
+        {QString(251, u'x') + QStringLiteral(".azw"), QString(250, u'x') + QStringLiteral(".epub")},
+        {e.repeated(126) + QStringLiteral(".azw"), e.repeated(125) + QStringLiteral(".epub")},
+        {clef.repeated(63) + QStringLiteral(".azw"), clef.repeated(62) + QStringLiteral(".epub")},
+    };
+    ScriptedEngine engine;
+    for (const auto &[source, expected] : cases) {
+        const QString result = engine.runner.OutputPathFor(QStringLiteral("/out"), QStringLiteral("/in/") + source);
+        EXPECT_EQ(result, QStringLiteral("/out/") + expected);
+        EXPECT_LE(QFile::encodeName(LastPartOf(result)).size(), 255);
     }
 }
 

@@ -75,29 +75,29 @@ protected:
 
     // Starts a run of one job whose conversion runs the tool as given.
     void StartTool(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
-                   const QString &workingFolder = QString())
+                   const QString &workingFolder = QString(), std::chrono::milliseconds timeLimit = 0ms)
     {
         converter.run = [=, this](JobControl &job) {
-            finished = job.RunTool(tool, extra, input, outputs, workingFolder);
-            return finished.load();
+            end = job.RunTool(tool, extra, input, outputs, workingFolder, timeLimit);
+            return end.Succeeded();
         };
         runner.ClearItems();
         runner.AddItem(Path("book.azw"));
         runner.Start({folder.path(), false, nullptr, nullptr});
     }
 
-    // Runs the tool in a run of one job; what RunTool gave.
+    // Runs the tool in a run of one job; whether it ran and exited with 0.
     bool RunToolInAJob(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
-                       const QString &workingFolder = QString())
+                       const QString &workingFolder = QString(), std::chrono::milliseconds timeLimit = 0ms)
     {
-        StartTool(tool, extra, input, outputs, workingFolder);
+        StartTool(tool, extra, input, outputs, workingFolder, timeLimit);
         runner.WaitForWorker();
-        return finished;
+        return end.Succeeded();
     }
 
     QTemporaryDir folder;
-    // What RunTool gave in the job.
-    std::atomic<bool> finished{false};
+    // What RunTool gave in the job; read once the worker has ended.
+    ToolEnd end;
     ToolConverter converter;
     LeafbindEng runner{QString(), QStringLiteral("out"), converter};
 };
@@ -155,7 +155,7 @@ TEST_F(RunTool, StopKillsTheToolAndWhatItStartedWithinASecond)
     runner.WaitForWorker();
     const auto stopped = std::chrono::steady_clock::now();
 
-    EXPECT_FALSE(finished);
+    EXPECT_EQ(end.kind, ToolEnd::Kind::Stopped);
     EXPECT_EQ(runner.GetItem(0).state, ItemState::Stopped);
     // The tool would sleep five minutes; only the stop can end it this soon.
     EXPECT_LT(stopped - started, 5s);
@@ -163,25 +163,51 @@ TEST_F(RunTool, StopKillsTheToolAndWhatItStartedWithinASecond)
         EXPECT_TRUE(EndsSoon(pid.toInt())) << "process " << pid.toStdString() << " is still running";
 }
 
-TEST_F(RunTool, AToolThatEndsWithAnErrorStillCounts)
+TEST_F(RunTool, TellsHowTheToolEnded)
 {
-    const QString tool = Script(QStringLiteral("failing"), "echo broken >&2\nexit 3");
-    EXPECT_TRUE(RunToolInAJob(tool, QString(), Path("in"), {Path("out")}));
-    EXPECT_EQ(converter.output, "broken\n");
+    const struct
+    {
+        const char *body;
+        ToolEnd::Kind kind;
+        int status;
+    } cases[] = {
+        {"echo broken >&2\nexit 3", ToolEnd::Kind::Exited, 3},
+        {"echo broken >&2\nkill -SEGV $$", ToolEnd::Kind::Crashed, SIGSEGV},
+        {"echo broken >&2\nexit 0", ToolEnd::Kind::Exited, 0},
+    };
+    for (const auto &[body, kind, status] : cases) {
+        SCOPED_TRACE(body);
+        converter.output.clear();
+        RunToolInAJob(Script(QStringLiteral("ending"), body), QString(), Path("in"), {Path("out")});
+        EXPECT_EQ(end.kind, kind);
+        EXPECT_EQ(end.status, status);
+        EXPECT_EQ(converter.output, "broken\n");
+    }
 }
 
-TEST_F(RunTool, AStopBeforeTheToolEndsGivesFalse)
+TEST_F(RunTool, AToolPastItsTimeLimitIsKilledWithWhatItStarted)
+{
+    const QString tool = Script(QStringLiteral("hung"), "sleep 300 &\necho $! > \"$1\"\nwait");
+    const auto started = std::chrono::steady_clock::now();
+    RunToolInAJob(tool, QString(), Path("pids"), {Path("unused")}, QString(), 1s);
+
+    EXPECT_EQ(end.kind, ToolEnd::Kind::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(EndsSoon(ReadBytes(Path("pids")).trimmed().toInt()));
+}
+
+TEST_F(RunTool, AStopBeforeTheToolEndsSaysStopped)
 {
     const QString tool = Script(QStringLiteral("quick"), "true");
     converter.run = [&](JobControl &job) {
         runner.RequestStop();
-        finished = job.RunTool(tool, QString(), Path("in"), {Path("out")});
-        return finished.load();
+        end = job.RunTool(tool, QString(), Path("in"), {Path("out")});
+        return end.Succeeded();
     };
     runner.AddItem(Path("book.azw"));
     runner.Start({folder.path(), false, nullptr, nullptr});
     runner.WaitForWorker();
-    EXPECT_FALSE(finished);
+    EXPECT_EQ(end.kind, ToolEnd::Kind::Stopped);
     EXPECT_EQ(runner.RunState(), EngineState::Stopped);
 }
 

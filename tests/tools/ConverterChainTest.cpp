@@ -57,12 +57,15 @@ QString ChainPages(const char *file, const QTemporaryDir &workspace)
 }
 
 // The text of page `number` of pdftohtml's page file, tags and all.
+// The words printed on one page, its lines joined.
 QString PageText(const QString &pages, const QString &number)
 {
     const qsizetype start = pages.indexOf(QStringLiteral("<a name=%1></a>").arg(number));
     if (start < 0)
         return {};
-    return pages.mid(start, pages.indexOf(QStringLiteral("<hr"), start) - start);
+    QString text = pages.mid(start, pages.indexOf(QStringLiteral("<hr"), start) - start);
+    text.replace(QRegularExpression(QStringLiteral("<[^>]*>|&#160;")), QStringLiteral(" "));
+    return text.simplified();
 }
 
 } // namespace

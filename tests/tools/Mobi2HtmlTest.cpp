@@ -76,10 +76,12 @@ TEST_P(Mobi2HtmlGoodBook, WritesThePageWithItsFactsImagesAndOutline)
     // The cover comes first, alone on its page.
     const QString body = page.section(QStringLiteral("<body>"), 1);
     if (book.cover) {
-        const QRegularExpression coverBlock(QStringLiteral("^\\s*(<nav [\\s\\S]*?</nav>\\s*)?<div id=\"quillfold-cover\"><img src=\"([^\"]+)\" alt=\"\"/></div>"));
+        const QRegularExpression coverBlock(QStringLiteral(
+            "^\\s*(<nav [\\s\\S]*?</nav>\\s*)?<div id=\"quillfold-cover\">(<span class=\"quillfold-mark\">[^<]*</span>)?"
+            "<img src=\"([^\"]+)\" alt=\"\"/>(<span class=\"quillfold-mark\">[^<]*</span>)?</div>"));
         const QRegularExpressionMatch match = coverBlock.match(body);
         ASSERT_TRUE(match.hasMatch()) << body.left(200).toStdString();
-        EXPECT_EQ(match.captured(2), sources.first());
+        EXPECT_EQ(match.captured(3), sources.first());
         EXPECT_THAT(head.toStdString(), HasSubstr("#quillfold-cover { break-after: page !important;"));
     } else {
         EXPECT_THAT(body.toStdString(), Not(HasSubstr("quillfold-cover")));
@@ -166,6 +168,13 @@ TEST(Mobi2Html, TurnsBrokenBooksIntoOneLineAndNoPage)
         EXPECT_EQ(run.err.toStdString(), c.message) << c.file;
         EXPECT_TRUE(QDir(folder.path()).isEmpty()) << c.file;
     }
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty.azw"));
+    ASSERT_TRUE(WriteBytes(empty, QByteArray()));
+    const CoreToolRun run = RunCoreTool(QStringLiteral("mobi2html"), {empty, folder.filePath(QStringLiteral("out"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.toStdString(), "empty file\n");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("out"))));
 }
 
 TEST(Mobi2Html, NeverCrashesOnACutOrScrambledBook)

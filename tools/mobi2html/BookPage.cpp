@@ -4,6 +4,7 @@
 #include "LocalReferences.h"
 #include "MarkupRewriter.h"
 #include "Outline.h"
+#include "StructureWriter.h"
 #include "TreeWriter.h"
 
 #include <QDate>
@@ -216,7 +217,19 @@ QString BookPage::Head() const
         "pre, code { white-space: pre-wrap !important; }\n"
         "img, svg, video { max-width: 100% !important; max-height: 25cm !important; object-fit: contain;"
         " break-inside: avoid; }\n"
-        "body > div + div, div.quillfold-chapter { break-before: page !important; }"));
+        "body > div + div, div.quillfold-chapter { break-before: page !important; }\n"
+        // The printed text is read back into the book's own blocks, by the
+        // markers at their starts: every box is printed one under the other,
+        // table cells too, left-aligned, without indents, list bullets or
+        // numbers, and with no word hyphenated, so that a line end is never
+        // taken for anything but the end of a line.
+        "* { text-align: left !important; text-indent: 0 !important; hyphens: manual !important;"
+        " list-style: none !important; }\n"
+        "table, caption, thead, tbody, tfoot, tr, td, th { display: block !important; }\n"
+        "img, svg { display: inline !important; }\n"
+        ".quillfold-keep { white-space: nowrap !important; }\n"
+        ".quillfold-mark { font-weight: normal !important; font-style: normal !important; white-space: nowrap !important;"
+        " text-decoration: none !important; text-transform: none !important; }"));
     if (cover)
         head += StyleElement(QStringLiteral("#%1 { break-after: page !important; text-align: center; margin: 0; padding: 0; }\n"
                                             "#%1 img { max-width: 100%; max-height: 24cm; }")
@@ -298,25 +311,42 @@ QString BookPage::Contents(const QList<ContentsEntry> &entries)
     return nav + QStringLiteral("</nav>\n");
 }
 
-QString BookPage::Html() const
+QString BookPage::Html(PageStructure *structure) const
 {
     std::vector<QString> markup = RewrittenParts();
     const QList<ContentsEntry> contents = ResolveContents(markup);
     QSet<QString> chapterStarts;
+    QHash<QString, int> contentsLevels;
     for (const ContentsEntry &entry : contents) {
         if (entry.level == 1)
             chapterStarts.insert(entry.id);
+        const QString id = StructureWriter::XmlId(entry.id);
+        if (!contentsLevels.contains(id))
+            contentsLevels.insert(id, entry.level);
     }
-    const TreeWriter writer(chapterStarts);
+    StructureWriter structureWriter(contentsLevels);
+    const TreeWriter writer(chapterStarts, structure ? &structureWriter : nullptr);
 
     QString html = QStringLiteral("<!DOCTYPE html>\n<html");
     if (!facts.language.isEmpty())
         html += QStringLiteral(" lang=\"") + LocalReferences::EscapeAttribute(facts.language) + u'"';
     html += QStringLiteral(">\n") + Head() + QStringLiteral("</head>\n<body>\n") + Contents(contents);
-    if (cover)
-        html += QStringLiteral("<div id=\"%1\"><img src=\"%2\" alt=\"\"/></div>\n")
-                    .arg(coverId, LocalReferences::EscapeAttribute(*cover));
+    if (cover) {
+        // The cover's text run is numbered 0, which no block of the book
+        // has: the chapters leave it out, as the title page shows it.
+        const QString marks = structure ? QStringLiteral("<span class=\"quillfold-mark\">") + PageStructure::SlotMarker(0)
+                                              + QStringLiteral(" </span>")
+                                        : QString();
+        html += QStringLiteral("<div id=\"%1\">%2<img src=\"%3\" alt=\"\"/>%4</div>\n")
+                    .arg(coverId, marks, LocalReferences::EscapeAttribute(*cover),
+                         structure ? StructureWriter::PictureMark() : QString());
+    }
     for (const QString &part : markup)
         html += writer.Write(part) + u'\n';
+    if (structure) {
+        *structure = structureWriter.Take();
+        for (const ContentsEntry &entry : contents)
+            structure->contents.append({entry.level, StructureWriter::XmlId(entry.id), EscapeText(entry.label)});
+    }
     return html + QStringLiteral("</body>\n</html>\n");
 }

@@ -2,6 +2,8 @@
 
 #include "MobiBook.h"
 
+#include "base/PageStructure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,9 @@ public:
     BookPage(Facts facts, std::vector<MobiBook::File> parts, const std::vector<MobiBook::File> &flows,
              QByteArray ncx, std::optional<QString> cover);
 
-    // The page, UTF-8 text.
-    QString Html() const;
+    // The page, UTF-8 text. With a structure to fill, the page carries the
+    // markers of its blocks, and the structure what the markers stand for.
+    QString Html(PageStructure *structure = nullptr) const;
 
     // The date in the form the renderer reads ("2020", "2020-09", "2020-09-01"),
     // empty when the text does not start with a real date.

@@ -45,12 +45,12 @@ MobiBook::MobiBook() = default;
 
 MobiBook::~MobiBook()
 {
-    if (rawml)
-        mobi_free_rawml(rawml);
-    if (data)
-        mobi_free(data);
+    FreeBook();
 }
 
+// A damaged contents index costs the book only its table of contents; a
+// hybrid whose KF8 part cannot be read still has its MOBI 6 part. What was
+// given up is told in Damage().
 bool MobiBook::Load(const QString &path)
 {
     QFile file(path);
@@ -58,14 +58,37 @@ bool MobiBook::Load(const QString &path)
         loadError = Error::Unreadable;
         return false;
     }
+    if (file.size() == 0) {
+        loadError = Error::Empty;
+        return false;
+    }
     file.close();
-    const bool kindleSignature = HasKindleSignature(path);
 
+    if (!LoadFile(path, true))
+        return false;
+    const bool hybrid = mobi_is_hybrid(data);
+    if (ParseWithOrWithoutContents() || loadError == Error::Encrypted)
+        return loadError == Error::None;
+    if (!hybrid || !LoadFile(path, false) || !ParseWithOrWithoutContents()) {
+        damage.clear();
+        loadError = Error::Damaged;
+        return false;
+    }
+    damage.prepend(QStringLiteral("its KF8 part is damaged: converted from its MOBI 6 part"));
+    return true;
+}
+
+bool MobiBook::LoadFile(const QString &path, bool kf8)
+{
+    FreeBook();
+    const bool kindleSignature = HasKindleSignature(path);
     data = mobi_init();
     if (!data) {
         loadError = Error::Unreadable;
         return false;
     }
+    if (!kf8)
+        mobi_parse_kf7(data);
     const MOBI_RET loaded = mobi_load_filename(data, QFile::encodeName(path).constData());
     if (loaded != MOBI_SUCCESS) {
         if (loaded == MOBI_FILE_ENCRYPTED)
@@ -84,19 +107,46 @@ bool MobiBook::Load(const QString &path)
         loadError = Error::Encrypted;
         return false;
     }
+    loadError = Error::None;
+    return true;
+}
 
+bool MobiBook::ParseWithOrWithoutContents()
+{
+    if (Parse(true))
+        return true;
+    if (loadError == Error::Encrypted || !Parse(false))
+        return false;
+    damage.append(QStringLiteral("its table of contents is damaged and was left out"));
+    return true;
+}
+
+bool MobiBook::Parse(bool withContents)
+{
+    if (rawml)
+        mobi_free_rawml(rawml);
     rawml = mobi_init_rawml(data);
     if (!rawml) {
         loadError = Error::Damaged;
         return false;
     }
-    const MOBI_RET parsed = mobi_parse_rawml_opt(rawml, data, true, false, true);
-    if (parsed != MOBI_SUCCESS || !rawml->markup) {
-        loadError = parsed == MOBI_FILE_ENCRYPTED ? Error::Encrypted : Error::Damaged;
-        return false;
+    const MOBI_RET parsed = mobi_parse_rawml_opt(rawml, data, withContents, false, true);
+    if (parsed == MOBI_SUCCESS && rawml->markup) {
+        loadError = Error::None;
+        return true;
     }
-    loadError = Error::None;
-    return true;
+    loadError = parsed == MOBI_FILE_ENCRYPTED ? Error::Encrypted : Error::Damaged;
+    return false;
+}
+
+void MobiBook::FreeBook()
+{
+    if (rawml)
+        mobi_free_rawml(rawml);
+    rawml = nullptr;
+    if (data)
+        mobi_free(data);
+    data = nullptr;
 }
 
 QString MobiBook::Message(Error error)
@@ -112,6 +162,8 @@ QString MobiBook::Message(Error error)
         return QStringLiteral("the file is damaged");
     case Error::Unreadable:
         return QStringLiteral("the file cannot be read");
+    case Error::Empty:
+        return QStringLiteral("empty file");
     }
     return {};
 }

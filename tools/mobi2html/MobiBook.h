@@ -15,7 +15,7 @@ class MobiBook
 {
 public:
     // Why a book could not be read; each has the one line the tool prints.
-    enum class Error { None, NotKindle, Encrypted, Damaged, Unreadable };
+    enum class Error { None, NotKindle, Encrypted, Damaged, Unreadable, Empty };
 
     // One file of the book as libmobi rebuilds it ("part00001.html", "resource00003.jpg").
     struct File
@@ -32,6 +32,8 @@ public:
     // Reads and parses the book; on failure `error` says why.
     bool Load(const QString &path);
     Error error() const { return loadError; }
+    // What of a damaged book was left out to read the rest, one line each.
+    QStringList Damage() const { return damage; }
     // The line printed for an error.
     static QString Message(Error error);
 
@@ -60,10 +62,17 @@ public:
     std::optional<QString> CoverFile() const;
 
 private:
+    // Loads the file afresh, the KF8 part of a hybrid or its MOBI 6 part.
+    bool LoadFile(const QString &path, bool kf8);
+    // Parses the loaded part, without its contents index when only that is damaged.
+    bool ParseWithOrWithoutContents();
+    bool Parse(bool withContents);
+    void FreeBook();
     QString ExthString(int tag) const;
     QStringList ExthStrings(int tag) const;
 
     MOBIData *data = nullptr;
     MOBIRawml *rawml = nullptr;
     Error loadError = Error::None;
+    QStringList damage;
 };

@@ -1,7 +1,9 @@
 #include "TreeWriter.h"
 
 #include "CssFilter.h"
+#include "GumboNodes.h"
 #include "LocalReferences.h"
+#include "StructureWriter.h"
 
 #include <gumbo.h>
 
@@ -14,28 +16,7 @@
 namespace {
 
 using Node = GumboNode;
-
-bool IsOneOf(GumboTag tag, std::initializer_list<GumboTag> tags)
-{
-    for (const GumboTag t : tags) {
-        if (t == tag)
-            return true;
-    }
-    return false;
-}
-
-// Elements that lay out as blocks in every browser's default style sheet.
-bool IsBlock(GumboTag tag)
-{
-    return IsOneOf(tag, {GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE,
-                         GUMBO_TAG_CENTER, GUMBO_TAG_DD, GUMBO_TAG_DETAILS, GUMBO_TAG_DIR, GUMBO_TAG_DIV,
-                         GUMBO_TAG_DL, GUMBO_TAG_DT, GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,
-                         GUMBO_TAG_FOOTER, GUMBO_TAG_FORM, GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4,
-                         GUMBO_TAG_H5, GUMBO_TAG_H6, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP, GUMBO_TAG_HR,
-                         GUMBO_TAG_LI, GUMBO_TAG_MAIN, GUMBO_TAG_MENU, GUMBO_TAG_NAV, GUMBO_TAG_OL, GUMBO_TAG_P,
-                         GUMBO_TAG_PRE, GUMBO_TAG_SECTION, GUMBO_TAG_TABLE, GUMBO_TAG_UL, GUMBO_TAG_LISTING,
-                         GUMBO_TAG_XMP});
-}
+using namespace GumboNodes;
 
 // Text-level elements: a block inside one of them is what makes a renderer
 // lay out the rest of the book as one inline box.
@@ -101,16 +82,6 @@ bool IsName(const QString &name)
             return false;
     }
     return true;
-}
-
-QString Utf8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QString Utf8(GumboStringPiece piece)
-{
-    return QString::fromUtf8(piece.data, qsizetype(piece.length));
 }
 
 // The element's name as the book wrote it for elements the parser has no name for.
@@ -182,32 +153,15 @@ bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
     return true;
 }
 
-const Node *Child(const Node *node, unsigned int index)
-{
-    return static_cast<const Node *>(node->v.element.children.data[index]);
-}
-
-bool IsElement(const Node *node)
-{
-    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
-}
-
-QString IdOf(const Node *node)
-{
-    if (!IsElement(node))
-        return {};
-    const GumboAttribute *id = gumbo_get_attribute(&node->v.element.attributes, "id");
-    return id ? Utf8(id->value) : QString();
-}
-
 } // namespace
 
 // One writing of one tree: the output and what the walk has learnt about the nodes.
 class TreeWriter::Writer
 {
 public:
-    Writer(const QSet<QString> &chapterStarts, qsizetype sizeHint)
+    Writer(const QSet<QString> &chapterStarts, StructureWriter *structure, qsizetype sizeHint)
         : chapterStarts(chapterStarts)
+        , structure(structure)
     {
         out.reserve(sizeHint + sizeHint / 8);
     }
@@ -215,6 +169,8 @@ public:
     QString Take(const Node *root)
     {
         FindChapterBreaks(root);
+        if (structure && partStartsChapter)
+            structure->ChapterBreak();
         WriteChildren(root, 0);
         return std::move(out);
     }
@@ -236,9 +192,10 @@ private:
             const QString id = IdOf(node);
             if (!id.isEmpty() && chapterStarts.contains(id) && !seen.contains(id)) {
                 seen.insert(id);
-                const Node *at = BreakPlace(node, root);
-                if (at)
+                if (const Node *at = BreakPlace(node, root))
                     breakBefore.insert(at);
+                else
+                    partStartsChapter = true;
             }
             const GumboVector &children = node->v.element.children;
             for (unsigned int i = children.length; i > 0; --i)
@@ -269,22 +226,6 @@ private:
         return true;
     }
 
-    static bool Shows(const Node *node)
-    {
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA)
-            return true;
-        if (!IsElement(node))
-            return false;
-        const GumboTag tag = node->v.element.tag;
-        if (IsOneOf(tag, {GUMBO_TAG_IMG, GUMBO_TAG_SVG, GUMBO_TAG_HR, GUMBO_TAG_TABLE}))
-            return true;
-        const GumboVector &children = node->v.element.children;
-        for (unsigned int i = 0; i < children.length; ++i) {
-            if (Shows(Child(node, i)))
-                return true;
-        }
-        return false;
-    }
 
     bool HasBlock(const Node *node)
     {
@@ -314,9 +255,13 @@ private:
     {
         switch (node->type) {
         case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
         case GUMBO_NODE_CDATA:
-            AppendEscaped(out, Utf8(node->v.text.text), false);
+            if (structure)
+                out += structure->StartInline();
+            AppendText(node);
+            break;
+        case GUMBO_NODE_WHITESPACE:
+            AppendText(node);
             break;
         case GUMBO_NODE_ELEMENT:
             WriteElement(node);
@@ -326,13 +271,70 @@ private:
         }
     }
 
+    // Soft hyphens go: the renderer would break words at them, and a word
+    // broken at the end of a printed line cannot be told from a hyphenated one.
+    void AppendText(const Node *node)
+    {
+        AppendEscaped(out, Utf8(node->v.text.text).remove(QChar(0x00AD)), false);
+    }
+
     void WriteElement(const Node *node)
     {
-        if (breakBefore.contains(node))
-            out += ChapterBreak();
         const GumboElement &element = node->v.element;
+        if (breakBefore.contains(node)) {
+            out += ChapterBreak();
+            if (structure)
+                structure->ChapterBreak();
+        }
         if (IsDropped(element.tag))
             return;
+        if (!structure) {
+            WriteRenderedElement(node);
+            return;
+        }
+        const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+        // Old books write a break as "<br></br>", which the parser reads as two.
+        if (html && element.tag == GUMBO_TAG_BR && (node->parse_flags & GUMBO_INSERTION_CONVERTED_FROM_END_TAG)
+            && node->index_within_parent > 0) {
+            const Node *before = Child(node->parent, node->index_within_parent - 1);
+            if (IsElement(before) && before->v.element.tag == GUMBO_TAG_BR)
+                return;
+        }
+        if (html && element.tag == GUMBO_TAG_BR) {
+            out += structure->LineBreak();
+            WriteRenderedElement(node);
+            return;
+        }
+        if (element.tag == GUMBO_TAG_IMG || element.tag == GUMBO_TAG_SVG) {
+            out += structure->StartInline();
+            out += QStringLiteral("<span class=\"quillfold-keep\">");
+            WriteRenderedElement(node);
+            out += StructureWriter::PictureMark() + QStringLiteral("</span>");
+            return;
+        }
+        if (structure->OpenBlock(node, BlocksInside(node))) {
+            WriteRenderedElement(node);
+            structure->CloseBlock();
+            return;
+        }
+        if (const QString id = IdOf(node); !id.isEmpty())
+            structure->KeepId(id);
+        WriteRenderedElement(node);
+    }
+
+    bool BlocksInside(const Node *node)
+    {
+        const GumboVector &children = node->v.element.children;
+        for (unsigned int i = 0; i < children.length; ++i) {
+            if (HasBlock(Child(node, i)))
+                return true;
+        }
+        return false;
+    }
+
+    void WriteRenderedElement(const Node *node)
+    {
+        const GumboElement &element = node->v.element;
         const QString name = ElementName(node);
         // A formatting element the parser opened again in a later block was
         // left open by the book: it ends with its own block.
@@ -415,13 +417,16 @@ private:
     }
 
     const QSet<QString> &chapterStarts;
+    StructureWriter *structure;
+    bool partStartsChapter = false;
     QSet<const Node *> breakBefore;
     QHash<const Node *, bool> hasBlock;
     QString out;
 };
 
-TreeWriter::TreeWriter(QSet<QString> chapterStarts)
+TreeWriter::TreeWriter(QSet<QString> chapterStarts, StructureWriter *structure)
     : chapterStarts(std::move(chapterStarts))
+    , structure(structure)
 {
 }
 
@@ -439,7 +444,7 @@ QString TreeWriter::Write(const QString &markup) const
     // Error records cost time and memory on books full of sloppy markup.
     options.max_errors = 0;
     GumboOutput *output = gumbo_parse_with_options(&options, bytes.constData(), std::size_t(bytes.size()));
-    Writer writer(chapterStarts, markup.size());
+    Writer writer(chapterStarts, structure, markup.size());
     QString written = writer.Take(output->root);
     gumbo_destroy_output(&options, output);
     return written;

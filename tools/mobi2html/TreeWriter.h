@@ -4,6 +4,7 @@
 #include <QString>
 
 struct GumboInternalNode;
+class StructureWriter;
 
 // Writes one part of a book again from an HTML parser's tree, so that the
 // renderer lays out a well-formed page: no block inside an inline element
@@ -16,7 +17,9 @@ class TreeWriter
 {
 public:
     // `chapterStarts` are the ids whose element starts a top-level chapter.
-    explicit TreeWriter(QSet<QString> chapterStarts);
+    // With a structure writer, the blocks of the book are recorded there and
+    // the page gets the markers that show where each block's text starts.
+    explicit TreeWriter(QSet<QString> chapterStarts, StructureWriter *structure = nullptr);
 
     // The markup, parsed as the content of a body element and written again.
     QString Write(const QString &markup) const;
@@ -28,4 +31,5 @@ private:
     class Writer;
 
     QSet<QString> chapterStarts;
+    StructureWriter *structure;
 };

@@ -13,28 +13,20 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr char damagedLine[] = "the file is damaged\n";
-
-// libmobi reads hostile bytes; should it crash or loop on a broken file, the
-// user still gets the one line and no page rather than a core dump or a hang.
-void OnFatalSignal(int)
-{
-    const ssize_t ignored = write(STDERR_FILENO, damagedLine, sizeof damagedLine - 1);
-    static_cast<void>(ignored);
-    _exit(1);
-}
-
+// libmobi reads hostile bytes. Should it crash on a broken file, the crash
+// is left to end the program, so that the converter can tell it from a book
+// it refused; no core file is left behind. Should it loop, the processor
+// limit ends it the same way.
 void GuardAgainstBrokenFiles()
 {
-    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU})
-        std::signal(signal, OnFatalSignal);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // Five minutes of processor time is far more than any real book needs.
     rlimit limit{};
     if (getrlimit(RLIMIT_CPU, &limit) == 0) {
@@ -83,6 +75,7 @@ SourceFacts FactsOf(const MobiBook &book)
     facts.subjects = book.Subjects();
     facts.publisher = book.Publisher();
     facts.isbn = book.Isbn();
+    facts.damage = book.Damage();
     return facts;
 }
 
@@ -108,7 +101,8 @@ int main(int argc, char **argv)
     const std::vector<MobiBook::File> flows = book.Flows();
     const BookPage page({book.Title(), book.Authors(), book.PublishingDate(), book.Language()}, std::move(parts),
                         flows, book.Ncx(), book.CoverFile());
-    const QByteArray html = page.Html().toUtf8();
+    PageStructure structure;
+    const QByteArray html = page.Html(&structure).toUtf8();
 
     if (!QDir().mkpath(folder))
         return Fail(QStringLiteral("cannot create the folder ") + folder);
@@ -126,6 +120,9 @@ int main(int argc, char **argv)
     const QString factsPath = out.filePath(OutputName(input, QStringLiteral(".facts")));
     if (FactsOf(book).Write(factsPath).Failed())
         return Fail(QStringLiteral("cannot write ") + factsPath);
+    const QString structurePath = out.filePath(OutputName(input, QStringLiteral(".structure")));
+    if (structure.Write(structurePath).Failed())
+        return Fail(QStringLiteral("cannot write ") + structurePath);
     const QString pagePath = out.filePath(OutputName(input, QStringLiteral(".html")));
     if (!WriteFile(pagePath, html))
         return Fail(QStringLiteral("cannot write ") + pagePath);
