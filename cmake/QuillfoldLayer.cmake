@@ -2,11 +2,16 @@
 # below it, and its sources may include only their headers: a check run with
 # every build fails on an include that reaches sideways or up.
 #
-# quillfold_layer(NAME FOLDER LAYERS <folders it may include> LIBRARIES <what it links>)
+# quillfold_layer(NAME FOLDER LAYERS <folders it may include> LIBRARIES <what it links>
+#                 [PROGRAM <the source of a program's main, left out of the library>])
 function(quillfold_layer name folder)
-    cmake_parse_arguments(PARSE_ARGV 2 layer "" "" "LAYERS;LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 2 layer "" "PROGRAM" "LAYERS;LIBRARIES")
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    add_library(${name} STATIC ${sources})
+    set(library_sources ${sources})
+    if(layer_PROGRAM)
+        list(REMOVE_ITEM library_sources ${CMAKE_SOURCE_DIR}/${folder}/${layer_PROGRAM})
+    endif()
+    add_library(${name} STATIC ${library_sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${layer_LIBRARIES})
 

@@ -3,6 +3,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class JobControl;
 
 // The conversion of one book, which the batch runner calls on its worker for
@@ -18,3 +21,6 @@ public:
     // Receives each chunk of output an external tool writes while the job's RunTool waits for it.
     virtual void OnToolOutput(QByteArrayView chunk) = 0;
 };
+
+// Makes a new converter of one book, for each further job converted at the same time.
+using ConverterFactory = std::function<std::unique_ptr<BookConverter>()>;

@@ -51,6 +51,6 @@ public:
                             std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero()) = 0;
 
 protected:
-    // Never deleted through this interface: the runner that implements it owns itself.
+    // Never deleted through this interface: the runner owns the lanes that implement it.
     ~JobControl() = default;
 };

@@ -3,12 +3,25 @@
 #include "base/Workspace.h"
 #include "engine/MobiEpubCore.h"
 
-KindleEpubEng::KindleEpubEng() : KindleEpubEng(std::make_unique<MobiEpubCore>())
+namespace {
+
+const auto kInputExtensions = QStringLiteral("azw;azw3;mobi;prc");
+const auto kOutputExtension = QStringLiteral("epub");
+
+} // namespace
+
+KindleEpubEng::KindleEpubEng() : KindleEpubEng([] { return std::make_unique<MobiEpubCore>(); })
 {
 }
 
+KindleEpubEng::KindleEpubEng(const ConverterFactory &makeConverter)
+    : converter(makeConverter()), runner(kInputExtensions, kOutputExtension, *converter, makeConverter)
+{
+    RemoveStaleWorkspaceFiles();
+}
+
 KindleEpubEng::KindleEpubEng(std::unique_ptr<BookConverter> bookConverter)
-    : converter(std::move(bookConverter)), runner(QStringLiteral("azw;azw3;mobi;prc"), QStringLiteral("epub"), *converter)
+    : converter(std::move(bookConverter)), runner(kInputExtensions, kOutputExtension, *converter)
 {
     RemoveStaleWorkspaceFiles();
 }

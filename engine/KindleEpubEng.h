@@ -15,9 +15,12 @@
 class KindleEpubEng
 {
 public:
-    // The engine over the pipeline of MobiEpubCore.
+    // The engine over the pipeline of MobiEpubCore, one per book converted at the same time.
     KindleEpubEng();
-    // The engine over another conversion of one book.
+    // The engine over another conversion of one book, made once for each book
+    // converted at the same time (RunSettings::parallelJobs).
+    explicit KindleEpubEng(const ConverterFactory &makeConverter);
+    // The engine over one converter of one book; it converts one book at a time.
     explicit KindleEpubEng(std::unique_ptr<BookConverter> converter);
     // Stops a worker that is still running, silently, and waits for it.
     ~KindleEpubEng();

@@ -2,33 +2,21 @@
 
 #include "base/AsciiCase.h"
 #include "base/PathHelpers.h"
-#include "base/ToolProcess.h"
-#include "base/Workspace.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
-#include <QStringDecoder>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <system_error>
 
-// Tool output is chatty: shown only when asked for with
-// QT_LOGGING_RULES="quillfold.tools.debug=true". Failures are warnings.
-Q_LOGGING_CATEGORY(lcTools, "quillfold.tools", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcEngine, "quillfold.engine")
 
 namespace {
 
 const auto kReasonFailed = QStringLiteral("the conversion failed");
 const auto kReasonStopped = QStringLiteral("stopped by the user");
-const auto kReasonKept = QStringLiteral("the output file already exists and was kept");
 const auto kReasonOtherBook = QStringLiteral("%1 is the result of another book of this batch");
-
-// How often a running tool is checked for its end and for a stop request.
-constexpr std::chrono::milliseconds kToolPoll{500};
 
 // The longest file name, in bytes, that the usual disks take.
 constexpr qsizetype kLongestName = 255;
@@ -55,8 +43,10 @@ bool ResultExists(const QString &path)
 
 } // namespace
 
-LeafbindEng::LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter)
-    : inputExtensions(inputExtensions), outputExtension(outputExtension), converter(converter)
+LeafbindEng::LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter,
+                         ConverterFactory moreConverters)
+    : inputExtensions(inputExtensions), outputExtension(outputExtension), converter(converter),
+      moreConverters(std::move(moreConverters))
 {
 }
 
@@ -192,35 +182,6 @@ int LeafbindEng::ProgressPercent() const
     return progress.Percent();
 }
 
-bool LeafbindEng::StillRunning() const
-{
-    return runState == EngineState::Running;
-}
-
-void LeafbindEng::AdvanceStage()
-{
-    progress.AdvanceStage();
-    SetItemState(currentIndex, ItemState::Progress);
-}
-
-void LeafbindEng::SetFailureReason(const QString &reason)
-{
-    pendingReason = reason;
-}
-
-void LeafbindEng::SetRemark(const QString &remark)
-{
-    pendingRemark = remark;
-}
-
-bool LeafbindEng::MayReplaceResult()
-{
-    if (replaceAllowed || Notify(NotifyKind::AskOverwrite, currentIndex, 0) == 1)
-        return true;
-    SetFailureReason(kReasonKept);
-    return false;
-}
-
 void LeafbindEng::SetItemState(int index, ItemState state)
 {
     {
@@ -264,67 +225,144 @@ void LeafbindEng::StopWaitingItems()
     }
 }
 
-// The count is read again on every turn: jobs appended during a run are
-// converted in the same run, after the others.
 void LeafbindEng::WorkerMain()
 {
-    resultsOfRun.clear();
     for (int i = 0; i < ItemCount(); ++i)
         EndItem(i, ItemState::Waiting, QString());
-
-    for (int i = 0; i < ItemCount() && runState == EngineState::Running; ++i) {
-        QString source;
-        QString output;
-        BeginJob(i, &source, &output);
-        currentIndex = i;
-        SetItemState(i, ItemState::Converting);
-        if (MayReplace(i, output))
-            ConvertJob(i, source, output);
+    {
+        const std::lock_guard guard(lock);
+        claimedResults.clear();
+        nextJob = 0;
+        openJobs = 0;
+        lastOfListFinished = false;
     }
+    RunLanes();
     currentIndex = -1;
     EndRun();
 }
 
-void LeafbindEng::BeginJob(int index, QString *source, QString *output)
+// The further lanes' converters live as long as the run: a converter is never
+// shared by two jobs at the same time.
+void LeafbindEng::RunLanes()
+{
+    std::vector<std::unique_ptr<BookConverter>> laneConverters;
+    std::vector<std::thread> lanes;
+    const int laneCount = LaneCount();
+    for (int lane = 1; lane < laneCount; ++lane) {
+        laneConverters.push_back(moreConverters());
+        try {
+            lanes.emplace_back(&LeafbindEng::RunLane, this, std::ref(*laneConverters.back()));
+        } catch (const std::system_error &error) {
+            qCWarning(lcEngine) << "Cannot start another conversion lane:" << error.what();
+            break;
+        }
+    }
+    RunLane(converter);
+    for (std::thread &lane : lanes)
+        lane.join();
+}
+
+int LeafbindEng::LaneCount() const
+{
+    if (!moreConverters)
+        return 1;
+    return std::max(1, std::min(settings.parallelJobs, ItemCount()));
+}
+
+// The count is read again on every job taken: jobs appended during a run are
+// converted in the same run, after the others.
+void LeafbindEng::RunLane(BookConverter &laneConverter)
+{
+    int index = -1;
+    RunProgress::Job job;
+    JobLane lane(
+        runState, laneConverter,
+        [this, &index, &job] {
+            progress.AdvanceStage(job);
+            SetItemState(index, ItemState::Progress);
+        },
+        [this, &index] { return Notify(NotifyKind::AskOverwrite, index, 0) == 1; });
+    QString source;
+    QString output;
+    bool replaceAllowed = false;
+    while (runState == EngineState::Running && TakeJob(&index, &job, &source, &output)) {
+        currentIndex = index;
+        SetItemState(index, ItemState::Converting);
+        if (!ClaimResult(index, output)) {
+            if (CloseJob(index, false))
+                progress.Complete();
+            EndItem(index, ItemState::Failed, kReasonOtherBook.arg(output));
+        } else if (!MayReplace(index, output, &replaceAllowed)) {
+            progress.SkipJob(job);
+            if (CloseJob(index, false))
+                progress.Complete();
+            EndItem(index, ItemState::Stopped, JobLane::KeptReason());
+        } else {
+            ConvertJob(lane, index, job, source, output, replaceAllowed);
+        }
+    }
+}
+
+bool LeafbindEng::TakeJob(int *index, RunProgress::Job *job, QString *source, QString *output)
 {
     const std::lock_guard guard(lock);
-    progress.BeginJob(int(items.size()));
-    ConvertItem &item = *items[index];
+    if (nextJob >= int(items.size()))
+        return false;
+    *index = nextJob++;
+    ++openJobs;
+    *job = RunProgress::BeginJob(int(items.size()));
+    ConvertItem &item = *items[*index];
     *source = item.sourcePath;
     *output = OutputPathFor(settings.besideSource ? DirectoryOf(*source) : settings.outputFolder, *source);
     item.outputPath = *output;
+    return true;
 }
 
-bool LeafbindEng::MayReplace(int index, const QString &output)
+// A job that did not finish leaves its result to a later book of the run.
+bool LeafbindEng::CloseJob(int index, bool finished)
 {
-    replaceAllowed = false;
-    if (resultsOfRun.contains(output)) {
-        EndItem(index, ItemState::Failed, kReasonOtherBook.arg(output));
+    const std::lock_guard guard(lock);
+    --openJobs;
+    const auto claim = claimedResults.constFind(items[index]->outputPath);
+    if (!finished && claim != claimedResults.cend() && claim.value() == index)
+        claimedResults.erase(claim);
+    if (index == int(items.size()) - 1)
+        lastOfListFinished = finished;
+    return openJobs == 0 && nextJob >= int(items.size()) && lastOfListFinished;
+}
+
+bool LeafbindEng::ClaimResult(int index, const QString &output)
+{
+    const std::lock_guard guard(lock);
+    if (claimedResults.contains(output))
         return false;
-    }
+    claimedResults.insert(output, index);
+    return true;
+}
+
+bool LeafbindEng::MayReplace(int index, const QString &output, bool *replaceAllowed)
+{
+    *replaceAllowed = false;
     if (!ResultExists(output))
         return true;
-    if (Notify(NotifyKind::AskOverwrite, index, 0) == 1) {
-        replaceAllowed = true;
-        return true;
-    }
-    progress.SkipJob();
-    EndItem(index, ItemState::Stopped, kReasonKept);
-    return false;
+    *replaceAllowed = Notify(NotifyKind::AskOverwrite, index, 0) == 1;
+    return *replaceAllowed;
 }
 
-void LeafbindEng::ConvertJob(int index, const QString &source, const QString &output)
+void LeafbindEng::ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source,
+                             const QString &output, bool replaceAllowed)
 {
-    pendingReason.clear();
-    pendingRemark.clear();
-    if (converter.Convert(source, output, *this)) {
-        resultsOfRun << output;
-        progress.FinishJob(index + 1 == ItemCount());
-        EndItem(index, ItemState::Finished, pendingRemark);
+    const bool converted = lane.Convert(source, output, replaceAllowed);
+    const QString reason = lane.Reason();
+    if (CloseJob(index, converted))
+        progress.Complete();
+    if (converted) {
+        EndItem(index, ItemState::Finished, lane.Remark());
     } else if (runState == EngineState::Running) {
-        EndItem(index, ItemState::Failed, pendingReason.isEmpty() ? kReasonFailed : pendingReason);
+        progress.FailJob(job);
+        EndItem(index, ItemState::Failed, reason.isEmpty() ? kReasonFailed : reason);
     } else {
-        EndItem(index, ItemState::Stopped, pendingReason.isEmpty() ? kReasonStopped : pendingReason);
+        EndItem(index, ItemState::Stopped, reason.isEmpty() ? kReasonStopped : reason);
     }
 }
 
@@ -338,52 +376,4 @@ void LeafbindEng::EndRun()
     }
     StopWaitingItems();
     SetEngineState(EngineState::Stopped);
-}
-
-ToolEnd LeafbindEng::RunTool(const QString &tool, const QString &extra, const QString &input,
-                             const QStringList &outputs, const QString &workingFolder,
-                             std::chrono::milliseconds timeLimit)
-{
-    const QString command = BuildToolCommand(tool, extra, input, outputs.join(QStringLiteral("\" \"")));
-    qCDebug(lcTools).noquote() << "Running" << command;
-
-    const QStringList arguments = QProcess::splitCommand(extra) + QStringList{input} + outputs;
-    ToolProcess process;
-    QString error;
-    if (!process.Start(tool, arguments, workingFolder, &error)) {
-        qCWarning(lcTools).noquote() << "Cannot start" << FileNameOf(tool) << "(" + error + "):" << command;
-        SetFailureReason(QStringLiteral("could not start %1: %2").arg(FileNameOf(tool), error));
-        return {ToolEnd::Kind::NotStarted, 0};
-    }
-
-    // A character a read cuts in two is logged whole with the next chunk.
-    QStringDecoder toText(QStringDecoder::System);
-    const auto passOn = [this, &toText](QByteArrayView chunk) {
-        qCDebug(lcTools).noquote() << toText.decode(chunk);
-        converter.OnToolOutput(chunk);
-        // Our own standard output may be closed or full; the tool must go on regardless.
-        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, chunk.data(), size_t(chunk.size()));
-    };
-    const auto started = std::chrono::steady_clock::now();
-    while (!process.WaitForExit(kToolPoll, passOn)) {
-        if (runState != EngineState::Running) {
-            process.Kill();
-            qCDebug(lcTools).noquote() << "Stopped" << command;
-            return {ToolEnd::Kind::Stopped, 0};
-        }
-        if (timeLimit > std::chrono::milliseconds::zero() && std::chrono::steady_clock::now() - started > timeLimit) {
-            process.Kill();
-            qCWarning(lcTools).noquote() << "Killed after its time limit:" << command;
-            return {ToolEnd::Kind::TimedOut, 0};
-        }
-    }
-    if (runState != EngineState::Running)
-        return {ToolEnd::Kind::Stopped, 0};
-    if (process.EndSignal() != 0) {
-        qCWarning(lcTools).noquote() << "Ended by signal" << process.EndSignal() << ":" << command;
-        return {ToolEnd::Kind::Crashed, process.EndSignal()};
-    }
-    // The tool's own last line becomes the job's reason; the status only goes to the debug channel.
-    qCDebug(lcTools).noquote() << "Exit status" << process.ExitCode() << ":" << command;
-    return {ToolEnd::Kind::Exited, process.ExitCode()};
 }

@@ -2,11 +2,12 @@
 
 #include "engine/BookConverter.h"
 #include "engine/ConvertItem.h"
-#include "engine/JobControl.h"
+#include "engine/JobLane.h"
 #include "engine/Notification.h"
 #include "engine/RunProgress.h"
 #include "engine/RunSettings.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,21 +17,28 @@
 #include <thread>
 #include <vector>
 
-// The batch runner: converts a list of files one after the other on a worker
-// thread of its own, each through the converter of one book it is given, and
-// reports every job and the run as a whole through the callback of the run's
-// settings. It knows no book format, only the extensions it is given.
+// The batch runner: converts a list of files on a worker thread of its own,
+// each through a converter of one book, and reports every job and the run as
+// a whole through the callback of the run's settings. A run may convert
+// several jobs at the same time (RunSettings::parallelJobs): the worker then
+// starts lanes beside its own, each with a converter of its own, and every
+// lane takes the next job of the list until none is left. It knows no book
+// format, only the extensions it is given.
 //
-// Two threads touch a runner: the owner's and the worker. Notifications are
-// delivered on the thread that causes them, never while `lock` is held, so the
-// callback may call GetItem. ClearItems happens only while no run is active.
-class LeafbindEng : private JobControl
+// The owner's thread and the worker (with its lanes) touch a runner.
+// Notifications are delivered on the thread that causes them, never while
+// `lock` is held, so the callback may call GetItem. ClearItems happens only
+// while no run is active.
+class LeafbindEng
 {
 public:
     // A runner taking files with one of the input extensions (without dots,
     // separated by ";"; empty takes every file) and naming results with the
-    // output extension. The converter must outlive the runner.
-    LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter);
+    // output extension. The converter must outlive the runner; it converts the
+    // worker's own jobs. moreConverters makes one for each further lane of a
+    // run, destroyed when the run ends; without it, jobs run one at a time.
+    LeafbindEng(const QString &inputExtensions, const QString &outputExtension, BookConverter &converter,
+                ConverterFactory moreConverters = {});
     // Stops a worker that is still running, silently, and waits for it: the
     // converter is never called again once the runner is going away.
     ~LeafbindEng();
@@ -68,28 +76,34 @@ public:
 
     // Idle before the first run, then the state of the last one.
     EngineState RunState() const;
-    // The job being converted; -1 when none is.
+    // The job being converted (with several lanes, the one taken last); -1 when none is.
     int CurrentIndex() const;
     // How far the run has come, 0 to 100 (RunProgress tells how it moves).
     int ProgressPercent() const;
 
 private:
-    // JobControl: what the converter asks for on the worker.
-    bool StillRunning() const override;
-    void AdvanceStage() override;
-    void SetFailureReason(const QString &reason) override;
-    void SetRemark(const QString &remark) override;
-    bool MayReplaceResult() override;
-    ToolEnd RunTool(const QString &tool, const QString &extra, const QString &input, const QStringList &outputs,
-                    const QString &workingFolder, std::chrono::milliseconds timeLimit) override;
-
     void WorkerMain();
-    // Takes a job on: its share of the progress, its source and output paths.
-    void BeginJob(int index, QString *source, QString *output);
-    // Asks whether an existing result may be replaced; true to go on converting.
-    // The result of an earlier job of the run is never replaced.
-    bool MayReplace(int index, const QString &output);
-    void ConvertJob(int index, const QString &source, const QString &output);
+    // Runs the lanes of a run: the worker's own and as many more as the
+    // settings ask for, and returns once every one of them has ended.
+    void RunLanes();
+    int LaneCount() const;
+    // Converts jobs with the converter until the list is done or the run stops.
+    void RunLane(BookConverter &laneConverter);
+    // Takes the next job of the list: its share of the progress, its source
+    // and output paths; false when no job is left.
+    bool TakeJob(int *index, RunProgress::Job *job, QString *source, QString *output);
+    // A job taken has ended (finished or not); true when it was the last of
+    // the run to end and the last job of the list finished.
+    bool CloseJob(int index, bool finished);
+    // Takes the job's output for it; false when another job of the run has
+    // taken it and has not ended unfinished: one book never replaces the
+    // result of another, not even where replacing is allowed.
+    bool ClaimResult(int index, const QString &output);
+    // Asks whether an existing result may be replaced; true to go on
+    // converting, with *replaceAllowed telling whether the owner allowed it.
+    bool MayReplace(int index, const QString &output, bool *replaceAllowed);
+    void ConvertJob(JobLane &lane, int index, const RunProgress::Job &job, const QString &source,
+                    const QString &output, bool replaceAllowed);
     void EndRun();
     // Sends one notification; 0 when there is no callback or the runner is going away.
     std::int32_t Notify(NotifyKind kind, int index, std::int32_t value);
@@ -103,28 +117,28 @@ private:
     const QString inputExtensions;
     const QString outputExtension;
     BookConverter &converter;
+    const ConverterFactory moreConverters;
 
     mutable std::mutex lock;
     std::vector<std::unique_ptr<ConvertItem>> items;
+    // Under the lock: the next job a lane takes, the jobs taken that have not
+    // ended, whether the list's last job finished, and the results the jobs
+    // of the run have taken (by the index of the job that took each).
+    int nextJob = 0;
+    int openJobs = 0;
+    bool lastOfListFinished = false;
+    QHash<QString, int> claimedResults;
     std::thread workerThread;
     // The settings of the current or last run; written by Start before the worker starts.
     RunSettings settings;
 
     // Written by the owner (Running, StopRequested) and the worker (Finished,
-    // Stopped), polled by the worker and RunTool.
+    // Stopped), polled by the lanes and their tools.
     std::atomic<EngineState> runState{EngineState::Idle};
     std::atomic<int> currentIndex{-1};
     // Set while the runner is being destroyed: nothing is reported any more.
     std::atomic<bool> silenced{false};
 
-    // Moved by the worker alone (reset by Start before the worker starts).
+    // Moved by the lanes, each for its own jobs (reset by Start before the worker starts).
     RunProgress progress;
-    // Reason given by the converter for the job in progress; touched by the worker only.
-    QString pendingReason;
-    // What the converter remarked on the job in progress; the worker's.
-    QString pendingRemark;
-    // Whether the owner allowed the job in progress to replace its result; the worker's.
-    bool replaceAllowed = false;
-    // The results the run has written so far; the worker's.
-    QStringList resultsOfRun;
 };

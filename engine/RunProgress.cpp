@@ -4,40 +4,44 @@
 
 void RunProgress::Reset()
 {
-    step = 0;
-    base = 0;
-    stagesDone = 0;
     position = 0;
+    complete = false;
 }
 
-void RunProgress::BeginJob(int jobs)
+RunProgress::Job RunProgress::BeginJob(int jobs)
 {
-    step = 100 / jobs;
-    stagesDone = 0;
+    return {100 / jobs, 0};
 }
 
-void RunProgress::AdvanceStage()
+void RunProgress::AdvanceStage(Job &job)
 {
-    ++stagesDone;
-    position = base + stagesDone * (step / kStagesPerJob);
+    ++job.stagesDone;
+    position += StageWorth(job);
 }
 
-void RunProgress::FinishJob(bool last)
+void RunProgress::Complete()
 {
-    base = position;
-    if (last)
-        position = 100;
+    complete = true;
 }
 
-void RunProgress::SkipJob()
+void RunProgress::FailJob(const Job &job)
 {
-    position = position + step;
-    base = position;
+    position -= job.stagesDone * StageWorth(job);
 }
 
-// Jobs appended while a run goes on change the share of those after them, and
-// one kept after the run's last job finished moves on from 100.
+void RunProgress::SkipJob(const Job &job)
+{
+    position += job.share;
+}
+
+// Jobs appended while a run goes on change the share of those after them, so
+// the sum of the shares may pass 100.
 int RunProgress::Percent() const
 {
-    return std::min(position.load(), 100);
+    return complete ? 100 : std::min(position.load(), 100);
+}
+
+int RunProgress::StageWorth(const Job &job)
+{
+    return job.share / kStagesPerJob;
 }

@@ -15,4 +15,9 @@ struct RunSettings {
     NotifyCallback notify = nullptr;
     // Handed back unchanged as the first argument of notify.
     void *notifyContext = nullptr;
+    // How many jobs are converted at the same time (1: one after the other).
+    // A runner without a converter factory converts one at a time whatever
+    // this says. With more than one, notifications come from several threads
+    // at once; those of one job still come in their order, from one thread.
+    int parallelJobs = 1;
 };

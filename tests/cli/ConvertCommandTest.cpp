@@ -15,11 +15,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <csignal>
 #include <thread>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,8 +206,12 @@ TEST_P(BrokenBookTest, FailsWithItsReasonAndLeavesNothing)
     const CommandResult result = sandbox.Run({QStringLiteral("--output-dir"), sandbox.OutFolder(), source});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Failed: %1: ").arg(source))) << qPrintable(result.out);
-    EXPECT_TRUE(result.out.contains(kBrokenBooks.value(GetParam()))) << qPrintable(result.out);
+    EXPECT_EQ(result.out, QString());
+    // One line on standard error, and only one.
+    const QString failures = result.Failures();
+    EXPECT_TRUE(failures.startsWith(QStringLiteral("Failed: %1: ").arg(source))) << qPrintable(result.err);
+    EXPECT_EQ(failures.count(u'\n'), 1) << qPrintable(result.err);
+    EXPECT_TRUE(failures.contains(kBrokenBooks.value(GetParam()))) << qPrintable(result.err);
     EXPECT_EQ(QDir(sandbox.OutFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
@@ -259,7 +268,7 @@ TEST(ConvertCommandTest, KeepsAnExistingResultUnlessTold)
 
     const CommandResult kept = sandbox.Run({source});
     EXPECT_EQ(kept.exitCode, 1);
-    EXPECT_TRUE(kept.out.startsWith(QStringLiteral("Stopped: %1: ").arg(source))) << qPrintable(kept.out);
+    EXPECT_TRUE(kept.Failures().startsWith(QStringLiteral("Stopped: %1: ").arg(source))) << qPrintable(kept.err);
     EXPECT_EQ(ReadBytes(epub), first);
 
     const CommandResult replaced = sandbox.Run({QStringLiteral("--overwrite"), source});
@@ -272,17 +281,27 @@ TEST(ConvertCommandTest, KeepsAnExistingResultUnlessTold)
 TEST(ConvertCommandTest, ReportsSkippedFilesAndUsageErrors)
 {
     Sandbox sandbox;
-    const CommandResult skipped = sandbox.Run({sandbox.Path(QStringLiteral("notes.txt"))});
+    const QString notes = sandbox.Path(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(WriteBytes(notes, "a note"));
+    const CommandResult skipped = sandbox.Run({notes});
     EXPECT_EQ(skipped.exitCode, 1);
-    EXPECT_EQ(skipped.out, QStringLiteral("Skipped: %1: not a Kindle book\n").arg(sandbox.Path(QStringLiteral("notes.txt"))));
+    EXPECT_EQ(skipped.err, QStringLiteral("Skipped: %1: not a Kindle book\n").arg(notes));
 
-    const CommandResult missing = sandbox.Run({sandbox.Path(QStringLiteral("missing.azw"))});
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.out.startsWith(QStringLiteral("Failed: "))) << qPrintable(missing.out);
+    // A missing file is told before any work: the book beside it is not even started.
+    const QString missing = sandbox.Path(QStringLiteral("missing.azw"));
+    const QString book = sandbox.Path(QStringLiteral("book.azw"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), book));
+    const CommandResult gone = sandbox.Run({book, missing});
+    EXPECT_EQ(gone.exitCode, 1);
+    EXPECT_TRUE(gone.err.startsWith(QStringLiteral("Skipped: %1: file not found\n").arg(missing))) << qPrintable(gone.err);
+    EXPECT_EQ(gone.Failures(), QStringLiteral("Skipped: %1: file not found\n").arg(missing));
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 
     EXPECT_EQ(sandbox.Run({}).exitCode, 2);
     EXPECT_EQ(sandbox.Run({QStringLiteral("--bogus"), QStringLiteral("a.azw")}).exitCode, 2);
+    const CommandResult badShard = sandbox.Run({QStringLiteral("--shard"), QStringLiteral("3/3"), QStringLiteral("a.azw")});
+    EXPECT_EQ(badShard.exitCode, 2);
+    EXPECT_TRUE(badShard.err.startsWith(QStringLiteral("quillfold-convert: --shard needs K/N"))) << qPrintable(badShard.err);
     EXPECT_EQ(sandbox.Run({QStringLiteral("--output-dir"), sandbox.Path(QStringLiteral("nowhere")),
                            QStringLiteral("a.azw")})
                   .exitCode,
@@ -324,7 +343,7 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     int progressLines = 0;
     while (progressLines < GetParam().progressLines && process->waitForReadyRead(60000)) {
         while (process->canReadLine()) {
-            if (process->readLine().contains('%'))
+            if (process->readLine().contains(": step "))
                 ++progressLines;
         }
     }
@@ -335,8 +354,8 @@ TEST_P(StopDuringToolTest, EndsStoppedAndLeavesEverythingAsItWas)
     const CommandResult result = Sandbox::Finish(*process);
 
     EXPECT_EQ(result.exitCode, 128 + GetParam().signal);
-    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Stopped: %1: stopped while ").arg(source)))
-        << qPrintable(result.out);
+    EXPECT_TRUE(result.Failures().contains(QStringLiteral("Stopped: %1: stopped while ").arg(source)))
+        << qPrintable(result.err);
     EXPECT_EQ(ReadBytes(epub), QByteArray("the result of an earlier run"));
     EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
@@ -363,3 +382,259 @@ TEST(ConvertCommandTest, EveryKindleFileTypeConvertsToNameDotEpub)
         EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2\n").arg(source, epub));
     }
 }
+
+namespace {
+
+// Every file of an unpacked package with what differs from one conversion
+// to the next (the identifier's uuid, the dates of the conversion) made
+// alike; pictures and other binary files as they are.
+QMap<QString, QByteArray> PackageContents(const QString &epub, const QString &folder)
+{
+    static const QRegularExpression uuid(QStringLiteral("[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
+    static const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\d(T\\d\\d:\\d\\d(:\\d\\d(\\.\\d+)?)?(Z|[+-]\\d\\d:\\d\\d)?)?"));
+    QMap<QString, QByteArray> contents;
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), epub, QStringLiteral("-d"), folder});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return contents;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QByteArray bytes = ReadBytes(file);
+        if (!bytes.contains('\0'))
+            bytes = QString::fromUtf8(bytes).replace(uuid, QStringLiteral("UUID")).replace(date, QStringLiteral("DATE")).toUtf8();
+        contents.insert(QDir(folder).relativeFilePath(file), bytes);
+    }
+    return contents;
+}
+
+// The lines of a text, sorted: books converted at once end in any order.
+QStringList SortedLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    return lines;
+}
+
+const QStringList kBatchBooks = {QStringLiteral("images.azw"), QStringLiteral("text.azw"), QStringLiteral("toc.azw"),
+                                 QStringLiteral("truncated.azw"), QStringLiteral("unicode.azw")};
+
+// Books converted two at a time give the packages, lines and exit status of
+// one at a time; piped, each book's steps come in its own lines, in order.
+TEST(BatchCommandTest, TwoAtATimeGivesWhatOneAtATimeGives)
+{
+    Sandbox sandbox;
+    QStringList sources;
+    for (const QString &book : kBatchBooks)
+        sources << kBooksDir + u'/' + book;
+    QMap<QString, CommandResult> results;
+    for (const QString &jobs : {QStringLiteral("1"), QStringLiteral("2")}) {
+        const QString out = sandbox.Path(QStringLiteral("out-j") + jobs);
+        ASSERT_TRUE(QDir().mkpath(out));
+        results[jobs] = sandbox.Run(QStringList{QStringLiteral("-j"), jobs, QStringLiteral("-o"), out} + sources);
+    }
+
+    const CommandResult &one = results[QStringLiteral("1")];
+    const CommandResult &two = results[QStringLiteral("2")];
+    EXPECT_EQ(one.exitCode, 1) << qPrintable(one.err);
+    EXPECT_EQ(two.exitCode, one.exitCode);
+    EXPECT_EQ(SortedLines(QString(two.out).replace(QStringLiteral("out-j2"), QStringLiteral("out-j1"))), SortedLines(one.out));
+    EXPECT_EQ(SortedLines(two.Failures()), SortedLines(one.Failures()));
+    EXPECT_EQ(one.Failures().count(u'\n'), 1) << qPrintable(one.err);
+    for (const QString &book : kBatchBooks) {
+        const QString epub = QFileInfo(book).completeBaseName() + QStringLiteral(".epub");
+        const auto contents = PackageContents(sandbox.Path(QStringLiteral("out-j1/") + epub), sandbox.Path(QStringLiteral("j1-") + book));
+        EXPECT_EQ(PackageContents(sandbox.Path(QStringLiteral("out-j2/") + epub), sandbox.Path(QStringLiteral("j2-") + book)),
+                  contents) << qPrintable(book);
+        EXPECT_EQ(contents.isEmpty(), book == QStringLiteral("truncated.azw")) << qPrintable(book);
+
+        // No percent of the batch beside a book's name: its own steps, in order.
+        QStringList steps;
+        for (const QString &line : two.err.split(u'\n')) {
+            if (line.startsWith(kBooksDir + u'/' + book + u':') && !line.contains(QStringLiteral("failed")))
+                steps << line.section(u':', -1).trimmed();
+        }
+        if (book != QStringLiteral("truncated.azw")) {
+            EXPECT_EQ(steps, QStringList({QStringLiteral("step 1 of 6"), QStringLiteral("step 2 of 6"), QStringLiteral("step 3 of 6"),
+                                          QStringLiteral("step 4 of 6"), QStringLiteral("step 5 of 6"), QStringLiteral("step 6 of 6")}));
+        }
+    }
+    EXPECT_FALSE(two.err.contains(u'%')) << qPrintable(two.err);
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+// A Ctrl-C stops every book being converted and kills every tool.
+TEST(BatchCommandTest, CtrlCStopsEveryBookAndEveryTool)
+{
+    Sandbox sandbox;
+    const QString converter = sandbox.ConverterWithWrappedTool(QStringLiteral("wkhtmltopdf"),
+                                                               "sleep 60\nexec \"$tool\" \"$@\"\n");
+    ASSERT_FALSE(converter.isEmpty());
+    const QStringList sources = {sandbox.Path(QStringLiteral("a.azw")), sandbox.Path(QStringLiteral("b.azw")),
+                                 sandbox.Path(QStringLiteral("c.azw"))};
+    for (const QString &source : sources)
+        ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+
+    std::unique_ptr<QProcess> process(sandbox.Start(QStringList{QStringLiteral("-j2")} + sources, converter));
+    process->setReadChannel(QProcess::StandardError);
+    // Step 3 of a book is told just before its renderer starts.
+    int rendering = 0;
+    while (rendering < 2 && process->waitForReadyRead(60000)) {
+        while (process->canReadLine()) {
+            if (process->readLine().contains(": step 3 of 6"))
+                ++rendering;
+        }
+    }
+    ASSERT_EQ(rendering, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid_t(process->processId()), SIGINT);
+    ASSERT_TRUE(process->waitForFinished(10000));
+    const CommandResult result = Sandbox::Finish(*process);
+
+    EXPECT_EQ(result.exitCode, 130);
+    const QString failures = result.Failures();
+    EXPECT_TRUE(failures.contains(QStringLiteral("Stopped: %1: stopped while ").arg(sources[0]))) << qPrintable(failures);
+    EXPECT_TRUE(failures.contains(QStringLiteral("Stopped: %1: stopped while ").arg(sources[1]))) << qPrintable(failures);
+    EXPECT_TRUE(failures.contains(QStringLiteral("Stopped: %1: stopped by the user").arg(sources[2]))) << qPrintable(failures);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+// --quiet tells the failures alone; folders add their books, those of
+// subfolders only with --recursive.
+TEST(BatchCommandTest, QuietFoldersAndRecursive)
+{
+    Sandbox sandbox;
+    const QString library = sandbox.Path(QStringLiteral("library"));
+    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/shelf")));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), library + QStringLiteral("/shelf/Novel.azw3")));
+    ASSERT_TRUE(WriteBytes(library + QStringLiteral("/notes.txt"), "not a book"));
+
+    const CommandResult flat = sandbox.Run({QStringLiteral("-q"), library});
+    EXPECT_EQ(flat.exitCode, 1);
+    EXPECT_EQ(flat.out, QString());
+    EXPECT_EQ(flat.err, QStringLiteral("Skipped: %1: no Kindle book in this folder (--recursive takes its subfolders too)\n")
+                            .arg(library));
+
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/truncated.azw"), library + QStringLiteral("/shelf/Broken.mobi")));
+    const CommandResult deep = sandbox.Run({QStringLiteral("--quiet"), QStringLiteral("--recursive"), library});
+    EXPECT_EQ(deep.exitCode, 1);
+    EXPECT_EQ(deep.out, QString());
+    EXPECT_TRUE(deep.err.startsWith(QStringLiteral("Failed: %1/shelf/Broken.mobi: ").arg(library))) << qPrintable(deep.err);
+    EXPECT_EQ(deep.err.count(u'\n'), 1) << qPrintable(deep.err);
+    EXPECT_TRUE(QFileInfo::exists(library + QStringLiteral("/shelf/Novel.epub")));
+}
+
+// The tools' own chatter reaches the terminal only with their debug category on.
+TEST(BatchCommandTest, ToolChatterOnlyWithTheDebugCategory)
+{
+    Sandbox sandbox;
+    const QString converter = sandbox.ConverterWithWrappedTool(
+        QStringLiteral("mobi2html"), "echo 'Page-1 chatter'\necho 'ERROR: chatter' >&2\nexec \"$tool\" \"$@\"\n");
+    ASSERT_FALSE(converter.isEmpty());
+    const QString source = sandbox.Path(QStringLiteral("book.azw"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+
+    const CommandResult quiet = sandbox.Run({source}, converter);
+    EXPECT_EQ(quiet.exitCode, 0) << qPrintable(quiet.err);
+    EXPECT_FALSE(quiet.out.contains(QStringLiteral("chatter")) || quiet.err.contains(QStringLiteral("chatter")))
+        << qPrintable(quiet.out) << qPrintable(quiet.err);
+
+    sandbox.environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillfold.tools.debug=true"));
+    const CommandResult told = sandbox.Run({QStringLiteral("--overwrite"), source}, converter);
+    EXPECT_EQ(told.exitCode, 0) << qPrintable(told.err);
+    EXPECT_TRUE(told.err.contains(QStringLiteral("Page-1 chatter")) && told.err.contains(QStringLiteral("ERROR: chatter")))
+        << qPrintable(told.err);
+    EXPECT_FALSE(told.out.contains(QStringLiteral("chatter")));
+}
+
+// An output folder that cannot be written into ends the program before any
+// work, naming the folder. Root may write anywhere the permissions forbid,
+// so root gets a folder mounted read-only in a namespace of its own.
+TEST(BatchCommandTest, AnOutputFolderThatCannotBeWrittenEndsTheProgramAtOnce)
+{
+    Sandbox sandbox;
+    const QString source = sandbox.Path(QStringLiteral("book.azw"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+    const QString converter = QStringLiteral(QUILLFOLD_BUILD_DIR "/quillfold-convert");
+    const QStringList conversion = {QStringLiteral("-o"), sandbox.OutFolder(), source};
+    CommandResult result;
+    if (geteuid() != 0) {
+        QFile::setPermissions(sandbox.OutFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        result = sandbox.Run(conversion);
+    } else {
+        const QString readOnly = QStringLiteral(
+            "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 125\nshift\nexec \"$@\"\n");
+        result = sandbox.Run(QStringList{QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"), readOnly,
+                                         QStringLiteral("sh"), sandbox.OutFolder(), converter} + conversion,
+                             QStringLiteral("unshare"));
+        if (result.exitCode == 125 || result.err.contains(QStringLiteral("unshare:")))
+            GTEST_SKIP() << "no mount namespace here: " << qPrintable(result.err);
+    }
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.startsWith(QStringLiteral("quillfold-convert: cannot write into the output folder %1: ")
+                                          .arg(sandbox.OutFolder())))
+        << qPrintable(result.err);
+    EXPECT_EQ(result.err.count(u'\n'), 1) << qPrintable(result.err);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
+}
+
+// The bar of a 50-column terminal: every drawing goes back to the start of
+// the line and clears it, and none reaches the last column.
+TEST(BatchCommandTest, TheBarFitsANarrowTerminal)
+{
+    Sandbox sandbox;
+    const QString source = sandbox.Path(QStringLiteral("A book with a long name that would never fit in fifty columns.azw"));
+    ASSERT_TRUE(QFile::copy(kBooksDir + QStringLiteral("/text.azw"), source));
+    const QByteArray program = QByteArrayLiteral(QUILLFOLD_BUILD_DIR "/quillfold-convert");
+    const QByteArray sourceBytes = QFile::encodeName(source);
+    QByteArrayList environment;
+    for (const QString &entry : sandbox.environment.toStringList())
+        environment << entry.toLocal8Bit();
+    environment << "LANG=C.UTF-8";
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    winsize size{};
+    size.ws_col = 50;
+    size.ws_row = 20;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char *const argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(sourceBytes.constData()), nullptr};
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);) {
+        if (got > 0)
+            shown.append(buffer, got);
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown.toStdString();
+
+    const QString text = QString::fromUtf8(shown);
+    const QStringList drawings = text.split(QStringLiteral("\r\033[K"));
+    int bars = 0;
+    for (const QString &drawing : drawings.mid(1)) {
+        const QString line = drawing.section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0);
+        if (line.startsWith(QStringLiteral("Finished: ")))
+            continue;
+        bars += line.contains(u'%') ? 1 : 0;
+        EXPECT_LT(line.size(), 50) << qPrintable(line);
+    }
+    EXPECT_GE(bars, 6);
+    // Nothing is drawn but through a return and a clearing: no trail of bars.
+    EXPECT_FALSE(drawings.first().contains(u'%')) << qPrintable(drawings.first());
+}
+
+} // namespace

@@ -124,9 +124,9 @@ void ExpectFailedForWantOfRoom(const Outcome &outcome, const Sandbox &sandbox)
 {
     const CommandResult &result = outcome.result;
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.out) << qPrintable(result.err);
-    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Failed: %1: ").arg(kBook))) << qPrintable(result.out);
-    if (Disk().kind == DiskKind::Tmpfs || kOwnStages.contains(StageOf(result.out))) {
-        EXPECT_TRUE(result.out.contains(kDiskFull)) << qPrintable(result.out);
+    EXPECT_TRUE(result.Failures().startsWith(QStringLiteral("Failed: %1: ").arg(kBook))) << qPrintable(result.Failures());
+    if (Disk().kind == DiskKind::Tmpfs || kOwnStages.contains(StageOf(result.Failures()))) {
+        EXPECT_TRUE(result.Failures().contains(kDiskFull)) << qPrintable(result.Failures());
     }
     EXPECT_EQ(sandbox.OutputFiles(), QStringList());
     EXPECT_EQ(outcome.leftovers, QStringList());
@@ -192,7 +192,7 @@ TEST_F(FilledDiskTest, ToolThatFindsTheDiskFullFailsItsStageForWantOfRoom)
         ASSERT_FALSE(converter.isEmpty());
         const Outcome outcome = ConvertOnSmallDisk(sandbox, 64 << 20, converter);
         ExpectFailedForWantOfRoom(outcome, sandbox);
-        EXPECT_EQ(StageOf(outcome.result.out), QString::fromLatin1(stage)) << qPrintable(outcome.result.out);
+        EXPECT_EQ(StageOf(outcome.result.Failures()), QString::fromLatin1(stage)) << qPrintable(outcome.result.Failures());
     }
 }
 
@@ -221,9 +221,9 @@ TEST_F(FilledDiskTest, EveryWriterOfThePackageReportsAFullDisk)
             continue;
         }
         ExpectFailedForWantOfRoom(outcome, sandbox);
-        EXPECT_EQ(StageOf(outcome.result.out), QStringLiteral("assembling the EPUB")) << qPrintable(outcome.result.out);
+        EXPECT_EQ(StageOf(outcome.result.Failures()), QStringLiteral("assembling the EPUB")) << qPrintable(outcome.result.Failures());
         static const QRegularExpression file(QStringLiteral("/([^/]+): the disk is full"));
-        filesThatDidNotFit.insert(file.match(outcome.result.out).captured(1));
+        filesThatDidNotFit.insert(file.match(outcome.result.Failures()).captured(1));
     }
     EXPECT_TRUE(finished);
     for (const char *name : {"part0.html", "oebps.ncx", "container.xml", "mimetype", "oebps.opf", "titlepage.html"})
@@ -272,9 +272,10 @@ TEST_P(FullOutputDiskTest, FailsAndLeavesTheEarlierResultWhole)
         QStringLiteral("unshare"));
 
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.out) << qPrintable(result.err);
-    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Failed: %1: writing the EPUB failed: ").arg(book)))
-        << qPrintable(result.out);
-    EXPECT_TRUE(result.out.contains(kDiskFull)) << qPrintable(result.out);
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.Failures().startsWith(QStringLiteral("Failed: %1: writing the EPUB failed: ").arg(book)))
+        << qPrintable(result.err);
+    EXPECT_TRUE(result.Failures().contains(kDiskFull)) << qPrintable(result.err);
     const QStringList left = QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     if (earlier.isEmpty()) {
         EXPECT_EQ(left, QStringList());

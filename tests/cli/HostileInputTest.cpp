@@ -79,12 +79,16 @@ TEST(HostileInputTest, OddNamesGiveOneLineAndAVisibleResult)
 
     EXPECT_EQ(result.exitCode, 0) << qPrintable(result.out) << qPrintable(result.err);
     const QString escaped = sandbox.Path(QStringLiteral("two\\nlines.azw"));
-    EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2/two\\nlines.epub\nFinished: %3 -> %2/book.epub\n")
-                              .arg(escaped, sandbox.OutFolder(), extensionOnly));
+    // The two books are converted at once and may end in either order.
+    QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Finished: %1 -> %2/book.epub").arg(extensionOnly, sandbox.OutFolder()),
+                                  QStringLiteral("Finished: %1 -> %2/two\\nlines.epub").arg(escaped, sandbox.OutFolder())}));
     EXPECT_EQ(sandbox.OutputFiles(), QStringList({QStringLiteral("book.epub"), QStringLiteral("two\nlines.epub")}));
 }
 
-// None of these reaches a tool: each fails at once, saying why.
+// None of these reaches a tool: each is told at once, saying why. A folder
+// given stands for the books in it, even one named like a book.
 TEST(HostileInputTest, WhatIsNoBookFailsAtOnceSayingWhy)
 {
     Sandbox sandbox;
@@ -101,13 +105,18 @@ TEST(HostileInputTest, WhatIsNoBookFailsAtOnceSayingWhy)
 
     EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_EQ(result.exitCode, 1);
-    const QStringList lines = result.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << qPrintable(result.out);
+    EXPECT_EQ(result.out, QString());
+    // The books converted at once may end in either order.
+    QStringList lines = result.Failures().split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 3) << qPrintable(result.err);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Failed: %1: ").arg(empty)) && lines[0].endsWith(QStringLiteral("empty file")))
         << qPrintable(lines[0]);
-    for (const QString &line : lines.mid(1))
-        EXPECT_TRUE(line.endsWith(QStringLiteral(": not a regular file"))) << qPrintable(line);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Failed: %1: ").arg(pipe))) << qPrintable(lines[1]);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Failed: %1: ").arg(pipe)) &&
+                lines[1].endsWith(QStringLiteral(": not a regular file")))
+        << qPrintable(lines[1]);
+    EXPECT_EQ(lines[2], QStringLiteral("Skipped: %1: no Kindle book in this folder (--recursive takes its subfolders too)")
+                            .arg(folder));
     EXPECT_EQ(sandbox.OutputFiles(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }
@@ -127,10 +136,10 @@ TEST(HostileInputTest, ANameThatIsNotUtf8IsNamedAsSuch)
                                              QStringLiteral("sh"));
 
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.out) << qPrintable(result.err);
-    EXPECT_TRUE(result.out.contains(QStringLiteral("Failed: %1/caf\\xE9.azw: the file name is not valid UTF-8")
-                                        .arg(sandbox.root.path())))
-        << qPrintable(result.out);
-    EXPECT_TRUE(result.out.contains(QStringLiteral("Finished: %1 -> ").arg(good))) << qPrintable(result.out);
+    EXPECT_TRUE(result.Failures().contains(QStringLiteral("Failed: %1/caf\\xE9.azw: the file name is not valid UTF-8")
+                                               .arg(sandbox.root.path())))
+        << qPrintable(result.err);
+    EXPECT_TRUE(result.out.startsWith(QStringLiteral("Finished: %1 -> ").arg(good))) << qPrintable(result.out);
 }
 
 } // namespace

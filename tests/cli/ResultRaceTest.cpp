@@ -45,11 +45,13 @@ TEST_P(ResultAppearsTest, IsReplacedOnlyWithOverwrite)
     const CommandResult result = sandbox.Run(arguments, converter);
 
     EXPECT_EQ(result.exitCode, GetParam().overwrite ? 0 : 1);
-    EXPECT_EQ(result.out, QString::fromUtf8(GetParam().line).arg(source, epub));
+    const QString line = QString::fromUtf8(GetParam().line).arg(source, epub);
+    EXPECT_EQ(GetParam().overwrite ? result.out : result.Failures(), line) << qPrintable(result.err);
     const QByteArray left = ReadBytes(epub);
     EXPECT_EQ(left.startsWith("PK"), QByteArray(GetParam().left) == "EPUB") << left.left(20).toStdString();
-    if (QByteArray(GetParam().left) != "EPUB")
+    if (QByteArray(GetParam().left) != "EPUB") {
         EXPECT_EQ(left, QByteArray(GetParam().left));
+    }
     EXPECT_EQ(sandbox.OutputFiles(), QStringList{QStringLiteral("book.epub")});
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }
@@ -83,8 +85,9 @@ TEST(ResultRaceTest, TwoConvertersIntoOneFolderNeverReplaceEachOther)
             ++finished;
             EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2\n").arg(source, epub));
         } else {
-            EXPECT_TRUE(result.out.endsWith(QStringLiteral(": %1 exists and was kept (--overwrite replaces it)\n").arg(epub)))
-                << qPrintable(result.out);
+            EXPECT_EQ(result.out, QString());
+            EXPECT_TRUE(result.Failures().endsWith(QStringLiteral(": %1 exists and was kept (--overwrite replaces it)\n").arg(epub)))
+                << qPrintable(result.err);
         }
     }
     EXPECT_EQ(finished, 1);
@@ -110,8 +113,8 @@ TEST(ResultRaceTest, TwoBooksOfOneBatchNeverShareAResult)
         sandbox.Run({QStringLiteral("--overwrite"), QStringLiteral("--output-dir"), sandbox.OutFolder(), first, second});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %3\nFailed: %2: %3 is the result of another book of this batch\n")
-                              .arg(first, second, epub));
+    EXPECT_EQ(result.out, QStringLiteral("Finished: %1 -> %2\n").arg(first, epub));
+    EXPECT_EQ(result.Failures(), QStringLiteral("Failed: %1: %2 is the result of another book of this batch\n").arg(second, epub));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <unistd.h>
 
@@ -91,4 +92,11 @@ CommandResult Sandbox::Finish(QProcess &process)
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+QString CommandResult::Failures() const
+{
+    static const QRegularExpression progressLine(QStringLiteral("^.*: step \\d of \\d\n"),
+                                                 QRegularExpression::MultilineOption);
+    return QString(err).remove(progressLine);
 }

@@ -15,6 +15,10 @@ struct CommandResult
     int exitCode = -1; // -1 when the program did not end normally
     QString out;
     QString err;
+
+    // Standard error without the progress lines ("SOURCE: step 2 of 6"): the
+    // books that did not finish, one line each, and any other complaint.
+    QString Failures() const;
 };
 
 // A private home for one test: the workspace and the results live in it, so

@@ -37,7 +37,8 @@ TEST_P(ToolFailureTest, FailsTheBookSayingWhatTheToolDid)
     const CommandResult result = sandbox.Run({QStringLiteral("--output-dir"), sandbox.OutFolder(), kBook}, converter);
 
     EXPECT_EQ(result.exitCode, 1) << qPrintable(result.err);
-    EXPECT_EQ(result.out, QStringLiteral("Failed: %1: %2\n").arg(kBook, QString::fromLatin1(GetParam().reason)));
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(result.Failures(), QStringLiteral("Failed: %1: %2\n").arg(kBook, QString::fromLatin1(GetParam().reason)));
     EXPECT_EQ(sandbox.OutputFiles(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }
@@ -74,7 +75,9 @@ TEST(ToolTimeLimitTest, AHungToolIsKilledAndTheStageSaysItTookTooLong)
 
     EXPECT_LT(timer.elapsed(), 60000);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, QStringLiteral("Failed: %1: rendering the pages took longer than 0.05 minutes\n").arg(kBook));
+    EXPECT_EQ(result.out, QString());
+    EXPECT_EQ(result.Failures(),
+              QStringLiteral("Failed: %1: rendering the pages took longer than 0.05 minutes\n").arg(kBook));
     EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
 }
@@ -97,7 +100,9 @@ TEST(ArchiverStopTest, AStopWhileTheArchiveIsWrittenLeavesNoTemporaryFile)
     const CommandResult result = Sandbox::Finish(*process);
 
     EXPECT_EQ(result.exitCode, 130);
-    EXPECT_EQ(result.out, QStringLiteral("Stopped: %1: stopped while packing the EPUB\n").arg(kBook));
+    EXPECT_EQ(result.out, QString());
+    EXPECT_TRUE(result.Failures().endsWith(QStringLiteral("\nStopped: %1: stopped while packing the EPUB\n").arg(kBook)))
+        << qPrintable(result.err);
     EXPECT_EQ(sandbox.ProcessesLeft(), QStringList());
     EXPECT_EQ(sandbox.WorkspaceLeftovers(), QStringList());
     EXPECT_EQ(sandbox.OutputFiles(), QStringList());

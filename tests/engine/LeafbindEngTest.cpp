@@ -495,6 +495,235 @@ TEST(EngineFiles, OutputPathForFolderAndSource)
             << folder << " + " << source;
 }
 
+// A conversion for runs of several lanes: it tells its job by the source's
+// name ("fail" in it fails the job), reports all six steps, and holds each job
+// until as many jobs run at once as the test expects (or a while has passed),
+// so that the most seen at once is what the runner allows.
+struct LaneCounter {
+    int expectedAtOnce = 1;
+    std::atomic<int> atOnce{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> converters{0}; // made and not yet destroyed
+    std::atomic<bool> stopped{false};
+};
+
+class LaneConverter : public BookConverter
+{
+public:
+    explicit LaneConverter(LaneCounter &counter) : counter(counter) { ++counter.converters; }
+    ~LaneConverter() override { --counter.converters; }
+
+    bool Convert(const QString &source, const QString &output, JobControl &job) override
+    {
+        EXPECT_FALSE(busy.exchange(true)) << "a converter was given two jobs at once";
+        const int now = ++counter.atOnce;
+        int most = counter.mostAtOnce;
+        while (now > most && !counter.mostAtOnce.compare_exchange_weak(most, now)) {
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (counter.mostAtOnce < counter.expectedAtOnce && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int stage = 0; stage < RunProgress::kStagesPerJob; ++stage)
+            job.AdvanceStage();
+        const bool converted = !source.contains(QStringLiteral("fail")) && job.StillRunning() && WriteBytes(output, source.toUtf8());
+        if (!converted)
+            job.SetFailureReason(QStringLiteral("failed: %1").arg(QFileInfo(source).fileName()));
+        --counter.atOnce;
+        busy = false;
+        return converted;
+    }
+
+    void OnToolOutput(QByteArrayView) override {}
+
+private:
+    LaneCounter &counter;
+    std::atomic<bool> busy{false};
+};
+
+// Every notification of each job in order, as "1 2 7 7 7 7 7 7 5".
+struct JobRecorder {
+    std::mutex mutex;
+    std::map<int, QStringList> jobs;
+    QStringList run;
+
+    static std::int32_t Callback(void *context, std::int32_t kind, std::int32_t index, std::int32_t value)
+    {
+        auto *self = static_cast<JobRecorder *>(context);
+        const std::lock_guard guard(self->mutex);
+        if (NotifyKind(kind) == NotifyKind::ItemStateChanged)
+            self->jobs[index] << QString::number(value);
+        else if (NotifyKind(kind) == NotifyKind::EngineStateChanged)
+            self->run << QString::number(value);
+        return 0;
+    }
+};
+
+struct LaneCase {
+    const char *name;
+    bool factory;     // further converters can be made
+    int parallelJobs;
+    int jobs;
+    int mostAtOnce;   // what the runner must allow, and no more
+};
+
+const LaneCase kLaneCases[] = {
+    {"two lanes", true, 2, 7, 2},
+    {"four lanes", true, 4, 9, 4},
+    {"no more lanes than jobs", true, 8, 3, 3},
+    {"one lane", true, 1, 4, 1},
+    {"without a factory one at a time", false, 4, 4, 1},
+    {"zero counts as one", true, 0, 3, 1},
+};
+
+void PrintTo(const LaneCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EngineLanes : public ::testing::TestWithParam<LaneCase> {};
+
+// Each job is converted once, by one converter at a time; its notifications
+// come in their order whatever the other lanes do; failures stay the job's own.
+TEST_P(EngineLanes, ConvertEveryJobOnceWithItsNotificationsInOrder)
+{
+    const LaneCase &c = GetParam();
+    QTemporaryDir out;
+    LaneCounter counter;
+    counter.expectedAtOnce = c.mostAtOnce;
+    {
+        LaneConverter first(counter);
+        LeafbindEng runner(QStringLiteral("azw"), QStringLiteral("epub"), first,
+                           c.factory ? ConverterFactory([&counter] { return std::make_unique<LaneConverter>(counter); })
+                                     : ConverterFactory());
+        for (int i = 0; i < c.jobs; ++i)
+            runner.AddItem(QStringLiteral("/in/%1%2.azw").arg(i % 3 == 1 ? "fail" : "book").arg(i));
+        JobRecorder recorder;
+        RunSettings settings{out.path(), false, &JobRecorder::Callback, &recorder};
+        settings.parallelJobs = c.parallelJobs;
+
+        runner.Start(settings);
+        runner.WaitForWorker();
+
+        EXPECT_EQ(counter.mostAtOnce, c.mostAtOnce);
+        EXPECT_EQ(recorder.run, QStringList({QStringLiteral("2"), QStringLiteral("5")}));
+        for (int i = 0; i < c.jobs; ++i) {
+            const bool fails = i % 3 == 1;
+            const ConvertItem item = runner.GetItem(i);
+            EXPECT_EQ(recorder.jobs[i].join(u' '), fails ? QStringLiteral("1 2 7 7 7 7 7 7 6") : QStringLiteral("1 2 7 7 7 7 7 7 5"))
+                << "job " << i;
+            EXPECT_EQ(item.reason, fails ? QStringLiteral("failed: fail%1.azw").arg(i) : QString());
+            if (!fails) {
+                EXPECT_EQ(ReadBytes(item.outputPath), item.sourcePath.toUtf8());
+            }
+        }
+        EXPECT_EQ(runner.CurrentIndex(), -1);
+        // The list ends with a book that finishes, so the run ends at 100 whichever job ends last.
+        EXPECT_EQ(runner.ProgressPercent(), 100);
+    }
+    EXPECT_EQ(counter.converters, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineLanes, ::testing::ValuesIn(kLaneCases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// A stop reaches every lane: the jobs being converted end Stopped, those not
+// reached too, and the further lanes' converters go with the run.
+TEST(EngineLanes, AStopEndsEveryLane)
+{
+    QTemporaryDir out;
+    std::binary_semaphore allStarted{0};
+    struct Waiting : BookConverter {
+        std::atomic<int> *started;
+        std::binary_semaphore *allStarted;
+        bool Convert(const QString &, const QString &, JobControl &job) override
+        {
+            if (++*started == 3)
+                allStarted->release();
+            while (job.StillRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return false;
+        }
+        void OnToolOutput(QByteArrayView) override {}
+    };
+    std::atomic<int> started{0};
+    std::atomic<int> made{0};
+    Waiting first;
+    first.started = &started;
+    first.allStarted = &allStarted;
+    LeafbindEng runner(QStringLiteral("azw"), QStringLiteral("epub"), first, [&] {
+        ++made;
+        auto lane = std::make_unique<Waiting>();
+        lane->started = &started;
+        lane->allStarted = &allStarted;
+        return lane;
+    });
+    for (int i = 0; i < 5; ++i)
+        runner.AddItem(QStringLiteral("/in/book%1.azw").arg(i));
+    RunSettings settings{out.path(), false, nullptr, nullptr};
+    settings.parallelJobs = 3;
+    runner.Start(settings);
+    allStarted.acquire();
+    runner.RequestStop();
+    runner.WaitForWorker();
+
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(started, 3);
+    EXPECT_EQ(runner.RunState(), EngineState::Stopped);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(runner.GetItem(i).state, ItemState::Stopped) << "job " << i;
+        EXPECT_EQ(runner.GetItem(i).reason, QStringLiteral("stopped by the user")) << "job " << i;
+    }
+}
+
+// Books of one name share no result: the later one fails at once while the
+// earlier one is still being converted in another lane; an earlier one that
+// failed leaves the result to it.
+TEST(EngineLanes, ABookNeverTakesTheResultOfAnotherOfTheRun)
+{
+    const auto otherBook = [](const QTemporaryDir &out) {
+        return out.filePath(QStringLiteral("x.epub")) + QStringLiteral(" is the result of another book of this batch");
+    };
+    const struct
+    {
+        bool lanes;
+        const char *first;
+        ItemState firstEnd;
+        ItemState secondEnd;
+    } cases[] = {
+        {true, "/a/x.azw", ItemState::Finished, ItemState::Failed},
+        {false, "/fail/x.azw", ItemState::Failed, ItemState::Finished},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        QTemporaryDir out;
+        LaneCounter counter;
+        LaneConverter first(counter);
+        LeafbindEng runner(QStringLiteral("azw"), QStringLiteral("epub"), first,
+                           c.lanes ? ConverterFactory([&counter] { return std::make_unique<LaneConverter>(counter); })
+                                   : ConverterFactory());
+        runner.AddItem(QString::fromUtf8(c.first));
+        runner.AddItem(QStringLiteral("/b/x.azw"));
+        RunSettings settings{out.path(), false, nullptr, nullptr};
+        settings.parallelJobs = 2;
+
+        runner.Start(settings);
+        runner.WaitForWorker();
+
+        EXPECT_EQ(runner.GetItem(0).state, c.firstEnd);
+        EXPECT_EQ(runner.GetItem(1).state, c.secondEnd);
+        if (c.secondEnd == ItemState::Failed) {
+            EXPECT_EQ(runner.GetItem(1).reason, otherBook(out));
+        }
+        const int finished = c.firstEnd == ItemState::Finished ? 0 : 1;
+        EXPECT_EQ(ReadBytes(out.filePath(QStringLiteral("x.epub"))), runner.GetItem(finished).sourcePath.toUtf8());
+    }
+}
+
 // A result's name is cut to the 255 bytes a disk takes, never inside a character.
 TEST(EngineFiles, OutputPathForALongNameFitsTheDisk)
 {

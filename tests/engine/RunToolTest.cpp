@@ -135,8 +135,9 @@ TEST_F(RunTool, ReadsOutputOfSeveralMegabytesWhileTheToolRuns)
     EXPECT_TRUE(ran);
     EXPECT_EQ(converter.output.size(), kBytes + 5);
     EXPECT_TRUE(converter.output.endsWith("xdone\n"));
-    // The tool's output is also passed on to this process's own standard output.
-    EXPECT_TRUE(ReadBytes(Path("stdout.txt")) == converter.output);
+    // The tool's output reaches the converter alone: the terminal the program
+    // was started from sees none of it.
+    EXPECT_EQ(ReadBytes(Path("stdout.txt")), QByteArray());
     EXPECT_EQ(runner.GetItem(0).state, ItemState::Finished);
 }
 
