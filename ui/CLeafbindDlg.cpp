@@ -508,7 +508,8 @@ void CLeafbindDlg::StartBatch(bool all)
         if (!OutputFolderReady())
             return;
     }
-    engine->Start({outputFolderText, besideRadio->isChecked(), &CLeafbindDlg::OnEngineNotify, this});
+    engine->Start({outputFolderText, besideRadio->isChecked(), &CLeafbindDlg::OnEngineNotify, this,
+                   options->parallelConversions});
     progress->setRange(0, 100);
     progress->setValue(0);
 }

@@ -20,4 +20,7 @@ public:
     // Page size in millimetres, carried through unchanged.
     int pageWidthMm = 210;
     int pageHeightMm = 297;
+    // How many books the window converts at once (1 to kMostParallelConversions).
+    int parallelConversions = 1;
+    static constexpr int kMostParallelConversions = 8;
 };

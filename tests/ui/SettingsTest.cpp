@@ -74,6 +74,23 @@ private slots:
         QCOMPARE(store.value("PageHeight").toInt(), 210);
     }
 
+    // One book at a time unless the settings say otherwise, and never a
+    // number the engine cannot take.
+    void parallelConversionsAreASetting()
+    {
+        for (const auto &[stored, kept] : {std::pair{QVariant(), 1}, {QVariant(3), 3}, {QVariant(0), 1}, {QVariant(99), 8}}) {
+            {
+                QSettings store = CLeafbindApp::Settings();
+                store.clear();
+                if (stored.isValid())
+                    store.setValue("ParallelConversions", stored);
+            }
+            { TestWindow window; }
+            QSettings store = CLeafbindApp::Settings();
+            QCOMPARE(store.value("ParallelConversions").toInt(), kept);
+        }
+    }
+
     void negativeCornerMovesOnScreenKeepingTheSize()
     {
         {

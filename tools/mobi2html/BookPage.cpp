@@ -226,8 +226,10 @@ QString BookPage::Head() const
         "* { text-align: left !important; text-indent: 0 !important; hyphens: manual !important;"
         " list-style: none !important; }\n"
         // Nor may a box hide or clip any of its text: a negative margin puts
-        // a box off the page, a fixed size cuts off what does not fit.
-        "* { margin-left: 0 !important; margin-right: 0 !important; padding-left: 0 !important;"
+        // it off the page, a fixed size cuts off what does not fit, a
+        // transform moves it anywhere. The margins are 1px, not 0: with every
+        // box at the page's edge pdftohtml takes whole lines into the links on them.
+        "* { margin-left: 1px !important; margin-right: 1px !important; padding-left: 0 !important;"
         " padding-right: 0 !important; width: auto !important; min-width: 0 !important; max-width: none !important;"
         " height: auto !important; min-height: 0 !important; max-height: none !important;"
         " overflow: visible !important; transform: none !important; }\n"
