@@ -33,6 +33,12 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         {"<style>p{}</stylex>p{background:url(http://x/a.png)}</style>", "<style>p{}<\\/stylex>p{background:none}</style>"},
         {"<svg><style>@import 'http://x/a.css';</style></svg>", "<svg><style></style></svg>"},
         {"<math><style>p{background:url(//x/a.png)}</style></math>", "<math><style>p{background:none}</style></math>"},
+        // Inside SVG a style element holds markup: its text stays text when read again.
+        {"<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>",
+         "<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>"},
+        // SVG presentation attributes are CSS values and load what a url() names.
+        {"<svg><rect fill=\"url(http://x/p.svg#g)\" mask=\"url(#m)\"/></svg>",
+         "<svg><rect fill=\"none\" mask=\"url(#m)\"></rect></svg>"},
         {"<p style=\"background:\\75 rl(http://x/a.png)\">t</p>", "<p style=\"background:none\">t</p>"},
         {"<!-- --!><img src=\"http://x/a.png\">", "<img>"},
         // A misnested element copied by the parser keeps its id once.

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,14 +20,14 @@ QString TakeString(char *text)
 }
 
 // A PalmDB file whose type and creator say Mobipocket: a Kindle book,
-// whatever else is wrong with it.
-bool HasKindleSignature(const QString &path)
+// whatever else is wrong with it. The stream is left at its start.
+bool HasKindleSignature(std::FILE *file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(68);
-    return header.size() == 68 && header.mid(60, 8) == "BOOKMOBI";
+    char header[68];
+    const bool signature = std::fread(header, 1, sizeof header, file) == sizeof header
+        && std::memcmp(header + 60, "BOOKMOBI", 8) == 0;
+    std::rewind(file);
+    return signature;
 }
 
 QString NumberedName(const char *stem, size_t uid, const char *extension)
@@ -53,20 +54,27 @@ MobiBook::~MobiBook()
 
 bool MobiBook::Load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // fopen would open a folder too; QFile refuses anything it cannot read.
+    std::FILE *file = QFile(path).open(QIODevice::ReadOnly) ? std::fopen(QFile::encodeName(path).constData(), "rb")
+                                                           : nullptr;
+    if (!file) {
         loadError = Error::Unreadable;
         return false;
     }
-    file.close();
-    const bool kindleSignature = HasKindleSignature(path);
+    const bool loaded = Load(file);
+    std::fclose(file);
+    return loaded;
+}
 
+bool MobiBook::Load(std::FILE *file)
+{
+    const bool kindleSignature = HasKindleSignature(file);
     data = mobi_init();
     if (!data) {
         loadError = Error::Unreadable;
         return false;
     }
-    const MOBI_RET loaded = mobi_load_filename(data, QFile::encodeName(path).constData());
+    const MOBI_RET loaded = mobi_load_file(data, file);
     if (loaded != MOBI_SUCCESS) {
         if (loaded == MOBI_FILE_ENCRYPTED)
             loadError = Error::Encrypted;

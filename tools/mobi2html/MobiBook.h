@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     // Reads and parses the book; on failure `error` says why.
     bool Load(const QString &path);
+    // The same from an open stream, read from its start (the fuzzer hands it bytes in memory).
+    bool Load(std::FILE *file);
     Error error() const { return loadError; }
     // The line printed for an error.
     static QString Message(Error error);

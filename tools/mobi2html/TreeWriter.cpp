@@ -177,7 +177,9 @@ bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
         return false;
     if (LocalReferences::IsLoadingAttribute(name))
         return LocalReferences::IsLocal(value);
-    if (name == u"style")
+    // SVG's presentation attributes (fill, filter, mask, clip-path...) are CSS
+    // values and may hold a url() as a style does.
+    if (name == u"style" || !html)
         value = CssFilter::KeepLocal(value);
     return true;
 }
@@ -386,9 +388,15 @@ private:
         }
         // The parser knows where the element really ends (a "</stylex>" inside
         // does not end it), so the filter sees all that the renderer will.
-        // Inside a style element only "</style" ends it: "</" is escaped, as
-        // CSS reads it the same.
-        out += CssFilter::KeepLocal(css).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+        // Inside an HTML style element only "</style" ends it: "</" is
+        // escaped, as CSS reads it the same. Inside SVG or MathML a style
+        // element holds markup like any other ("&lt;img&gt;" there is an image
+        // once written as "<img>"), so its text is escaped as text.
+        const QString kept = CssFilter::KeepLocal(css);
+        if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+            out += QString(kept).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+        else
+            AppendEscaped(out, kept, false);
     }
 
     void WriteStartTag(const Node *node, const QString &name)
