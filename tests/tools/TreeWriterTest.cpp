@@ -36,6 +36,9 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         // Inside SVG a style element holds markup: its text stays text when read again.
         {"<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>",
          "<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>"},
+        // Names that end SVG in the renderer's parser are not written inside it.
+        {"<svg><s>x</s><rect/><font size=\"1\">y</font><font>z</font></svg>",
+         "<svg>x<rect></rect>y<font>z</font></svg>"},
         // SVG presentation attributes are CSS values and load what a url() names.
         {"<svg><rect fill=\"url(http://x/p.svg#g)\" mask=\"url(#m)\"/></svg>",
          "<svg><rect fill=\"none\" mask=\"url(#m)\"></rect></svg>"},

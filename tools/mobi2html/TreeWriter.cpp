@@ -86,6 +86,35 @@ bool IsPlainText(GumboTag tag)
     return IsOneOf(tag, {GUMBO_TAG_TEXTAREA, GUMBO_TAG_XMP, GUMBO_TAG_PLAINTEXT, GUMBO_TAG_LISTING});
 }
 
+// A start tag of one of these names ends SVG or MathML in an HTML parser.
+// Should the book's parser have kept one inside, the renderer's parser would
+// not: the rest would be read as HTML, escaped and filtered as SVG.
+bool EndsForeignContent(const QString &name, const GumboElement &element)
+{
+    static const QSet<QString> names{
+        QStringLiteral("b"),      QStringLiteral("big"),  QStringLiteral("blockquote"), QStringLiteral("body"),
+        QStringLiteral("br"),     QStringLiteral("center"), QStringLiteral("code"),     QStringLiteral("dd"),
+        QStringLiteral("div"),    QStringLiteral("dl"),   QStringLiteral("dt"),         QStringLiteral("em"),
+        QStringLiteral("embed"),  QStringLiteral("h1"),   QStringLiteral("h2"),         QStringLiteral("h3"),
+        QStringLiteral("h4"),     QStringLiteral("h5"),   QStringLiteral("h6"),         QStringLiteral("head"),
+        QStringLiteral("hr"),     QStringLiteral("i"),    QStringLiteral("img"),        QStringLiteral("li"),
+        QStringLiteral("listing"), QStringLiteral("menu"), QStringLiteral("meta"),      QStringLiteral("nobr"),
+        QStringLiteral("ol"),     QStringLiteral("p"),    QStringLiteral("pre"),        QStringLiteral("ruby"),
+        QStringLiteral("s"),      QStringLiteral("small"), QStringLiteral("span"),      QStringLiteral("strong"),
+        QStringLiteral("strike"), QStringLiteral("sub"),  QStringLiteral("sup"),        QStringLiteral("table"),
+        QStringLiteral("tt"),     QStringLiteral("u"),    QStringLiteral("ul"),         QStringLiteral("var")};
+    if (element.tag_namespace == GUMBO_NAMESPACE_HTML)
+        return false;
+    if (name == u"font") {
+        for (const char *attribute : {"color", "face", "size"}) {
+            if (gumbo_get_attribute(&element.attributes, attribute))
+                return true;
+        }
+        return false;
+    }
+    return names.contains(name);
+}
+
 bool IsNameCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
@@ -338,7 +367,8 @@ private:
         const QString name = ElementName(node);
         // A formatting element the parser opened again in a later block was
         // left open by the book: it ends with its own block.
-        if (!IsName(name) || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
+        if (!IsName(name) || EndsForeignContent(name, element)
+            || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
             WriteChildren(node, 0);
             return;
         }
