@@ -45,7 +45,8 @@ asan: deps
 
 # The libFuzzer targets of fuzz/ under the same sanitizers, built by clang in
 # $(FUZZ_DIR), each run FUZZ_SECONDS over its seeds in tests/data/fuzz/.
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DQUILLFOLD_SANITIZE=address,undefined -DQUILLFOLD_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))

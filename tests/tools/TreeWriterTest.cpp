@@ -39,6 +39,8 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         // Names that end SVG in the renderer's parser are not written inside it.
         {"<svg><s>x</s><rect/><font size=\"1\">y</font><font>z</font></svg>",
          "<svg>x<rect></rect>y<font>z</font></svg>"},
+        {"<svg><a>x</p>y<a href=\"r.html\">z</a></svg><svg><foreignObject><p>t</p></foreignObject></svg>",
+         "<svg><a>xy<a href=\"r.html\">z</a></a></svg><svg><foreignObject><p>t</p></foreignObject></svg>"},
         // SVG presentation attributes are CSS values and load what a url() names.
         {"<svg><rect fill=\"url(http://x/p.svg#g)\" mask=\"url(#m)\"/></svg>",
          "<svg><rect fill=\"none\" mask=\"url(#m)\"></rect></svg>"},

@@ -115,6 +115,28 @@ bool EndsForeignContent(const QString &name, const GumboElement &element)
     return names.contains(name);
 }
 
+// Where SVG or MathML may hold HTML: foreignObject, desc and title, and
+// MathML's text elements.
+bool HoldsHtml(const GumboElement &element)
+{
+    if (element.tag_namespace == GUMBO_NAMESPACE_HTML)
+        return true;
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return IsOneOf(element.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+    return IsOneOf(element.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
+                                 GUMBO_TAG_ANNOTATION_XML});
+}
+
+// An HTML element the book's parser put inside SVG or MathML where HTML has
+// no place (a "</p>" there makes an empty paragraph): written out, it would end
+// the SVG in the renderer's parser, which would read what follows as HTML.
+bool IsStrayHtml(const GumboNode *node)
+{
+    const GumboNode *parent = node->parent;
+    return node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && parent && parent->type == GUMBO_NODE_ELEMENT
+        && !HoldsHtml(parent->v.element);
+}
+
 bool IsNameCharacter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-'
@@ -367,7 +389,7 @@ private:
         const QString name = ElementName(node);
         // A formatting element the parser opened again in a later block was
         // left open by the book: it ends with its own block.
-        if (!IsName(name) || EndsForeignContent(name, element)
+        if (!IsName(name) || EndsForeignContent(name, element) || IsStrayHtml(node)
             || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
             WriteChildren(node, 0);
             return;
