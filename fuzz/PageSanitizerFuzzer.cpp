@@ -106,6 +106,7 @@ private:
             const bool link = html && (tag == GUMBO_TAG_A || tag == GUMBO_TAG_AREA);
             if (link ? !IsKeptLink(value) : !LocalReferences::IsLocal(value))
                 Fail("reference out of the book", detail, page);
+            return;
         }
         if (LocalReferences::IsLoadingAttribute(name) && !LocalReferences::IsLocal(value) && !(html && tag == GUMBO_TAG_META))
             Fail("reference out of the book", detail, page);
