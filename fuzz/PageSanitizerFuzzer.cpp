@@ -108,8 +108,11 @@ private:
                 Fail("reference out of the book", detail, page);
             return;
         }
-        if (LocalReferences::IsLoadingAttribute(name) && !LocalReferences::IsLocal(value) && !(html && tag == GUMBO_TAG_META))
-            Fail("reference out of the book", detail, page);
+        if (LocalReferences::IsLoadingAttribute(name)) {
+            if (!LocalReferences::IsLocal(value))
+                Fail("reference out of the book", detail, page);
+            return;
+        }
         // A style attribute, or an SVG presentation attribute such as fill="url(...)".
         if ((name == u"style" || !html) && CssFilter::KeepLocal(value) != value)
             Fail("style the filter still changes", detail, page);
