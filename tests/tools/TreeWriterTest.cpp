@@ -41,6 +41,9 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
          "<svg>x<rect></rect>y<font>z</font></svg>"},
         {"<svg><a>x</p>y<a href=\"r.html\">z</a></svg><svg><foreignObject><p>t</p></foreignObject></svg>",
          "<svg><a>xy<a href=\"r.html\">z</a></a></svg><svg><foreignObject><p>t</p></foreignObject></svg>"},
+        // An SVG element named like an HTML one is not written as the HTML one.
+        {"<svg><textarea><a href=\"r.html\">t</a></textarea></svg>",
+         "<svg><textarea><a href=\"r.html\">t</a></textarea></svg>"},
         // SVG presentation attributes are CSS values and load what a url() names.
         {"<svg><rect fill=\"url(http://x/p.svg#g)\" mask=\"url(#m)\"/></svg>",
          "<svg><rect fill=\"none\" mask=\"url(#m)\"></rect></svg>"},
@@ -69,6 +72,9 @@ TEST(TreeWriter, BreaksBeforeTopLevelChaptersButNotAtThePartStart)
         {"<p>t</p><h2 id=\"c3\">Not top level</h2>", "<p>t</p><h2 id=\"c3\">Not top level</h2>"},
         // An empty element before the start still counts as the part's start.
         {"<div><a id=\"x\"></a><h1 id=\"c1\">One</h1></div>", "<div><a id=\"x\"></a><h1 id=\"c1\">One</h1></div>"},
+        // Never inside SVG, which a break would end in the renderer.
+        {"<p>t</p><svg><section><text>a</text><text id=\"c2\">b</text></section></svg>",
+         "<p>t</p>" + br + "<svg><section><text>a</text><text id=\"c2\">b</text></section></svg>"},
     };
     const TreeWriter writer({QStringLiteral("c1"), QStringLiteral("c2")});
     for (const auto &c : cases)

@@ -55,11 +55,13 @@ bool HoldsBlocks(const Node *node)
 {
     if (node->type != GUMBO_NODE_ELEMENT)
         return false;
+    // Never an SVG or MathML element: a break written inside one would end it.
     return node->parent == nullptr || node->parent->type == GUMBO_NODE_DOCUMENT
-        || IsOneOf(node->v.element.tag, {GUMBO_TAG_HTML, GUMBO_TAG_BODY, GUMBO_TAG_DIV, GUMBO_TAG_SECTION,
-                                         GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
-                                         GUMBO_TAG_MAIN, GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER, GUMBO_TAG_NAV,
-                                         GUMBO_TAG_FIGURE, GUMBO_TAG_LI, GUMBO_TAG_DD});
+        || (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML
+            && IsOneOf(node->v.element.tag, {GUMBO_TAG_HTML, GUMBO_TAG_BODY, GUMBO_TAG_DIV, GUMBO_TAG_SECTION,
+                                             GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
+                                             GUMBO_TAG_MAIN, GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER, GUMBO_TAG_NAV,
+                                             GUMBO_TAG_FIGURE, GUMBO_TAG_LI, GUMBO_TAG_DD}));
 }
 
 // Elements that never reach the page, with everything in them: what runs or
@@ -394,7 +396,7 @@ private:
             WriteChildren(node, 0);
             return;
         }
-        if (IsPlainText(element.tag)) {
+        if (element.tag_namespace == GUMBO_NAMESPACE_HTML && IsPlainText(element.tag)) {
             out += QStringLiteral("<pre>");
             WriteChildren(node, 0);
             out += QStringLiteral("</pre>");
