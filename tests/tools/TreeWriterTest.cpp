@@ -31,6 +31,9 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         {"<svg><image xlink:href=\"file:///etc/secret.png\"/></svg>", "<svg><image></image></svg>"},
         // Style sheets wherever the parser finds them, to where it ends them.
         {"<style>p{}</stylex>p{background:url(http://x/a.png)}</style>", "<style>p{}<\\/stylex>p{background:none}</style>"},
+        // A comment that "</" opens stays one: escaped, its "/*" would no longer hide the rule.
+        {"<style></* {} a{background:url(http://x/a.png)} */</style>",
+         "<style></* {} a{background:url(http://x/a.png)} */</style>"},
         {"<svg><style>@import 'http://x/a.css';</style></svg>", "<svg><style></style></svg>"},
         {"<math><style>p{background:url(//x/a.png)}</style></math>", "<math><style>p{background:none}</style></math>"},
         // Inside SVG a style element holds markup: its text stays text when read again.

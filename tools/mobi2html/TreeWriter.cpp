@@ -442,13 +442,12 @@ private:
         }
         // The parser knows where the element really ends (a "</stylex>" inside
         // does not end it), so the filter sees all that the renderer will.
-        // Inside an HTML style element only "</style" ends it: "</" is
-        // escaped, as CSS reads it the same. Inside SVG or MathML a style
-        // element holds markup like any other ("&lt;img&gt;" there is an image
-        // once written as "<img>"), so its text is escaped as text.
+        // Inside SVG or MathML a style element holds markup like any other
+        // ("&lt;img&gt;" there is an image once written as "<img>"), so its
+        // text is escaped as text.
         const QString kept = CssFilter::KeepLocal(css);
         if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
-            out += QString(kept).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+            out += CssFilter::InStyleElement(kept);
         else
             AppendEscaped(out, kept, false);
     }
