@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(HardStopTest, AKilledConverterLeavesNoToolRunningAndItsFilesGoAtTheNextStar
 {
     Sandbox sandbox;
     const QString book = QStringLiteral(QUILLFOLD_TEST_DATA "/books/dictionary.azw");
-    QProcess *converter = sandbox.Start({QStringLiteral("--output-dir"), sandbox.OutFolder(), book});
+    const std::unique_ptr<QProcess> converter(sandbox.Start({QStringLiteral("--output-dir"), sandbox.OutFolder(), book}));
     const bool rendering = WaitFor(
         [&] { return sandbox.ProcessesLeft().filter(QStringLiteral("chromium")).size() > 0; }, 60000);
     ASSERT_TRUE(rendering) << "the renderer never started";
