@@ -29,25 +29,42 @@ pugi::xml_node NewElement(pugi::xml_node parent, const QString &name, const QStr
     return element;
 }
 
-// Latin-1 is kept when the declaration asks for it; everything else is written
-// as UTF-8, and a declaration naming another encoding is corrected to say so.
-pugi::xml_encoding OutputEncoding(pugi::xml_document &tree)
+// Latin-1 is kept when the file was read as Latin-1; everything else is
+// written as UTF-8.
+pugi::xml_encoding OutputEncoding(pugi::xml_encoding read)
 {
-    pugi::xml_attribute encoding;
+    return read == pugi::encoding_latin1 ? pugi::encoding_latin1 : pugi::encoding_utf8;
+}
+
+// The declaration made to say what is written and nothing else. A reader takes
+// the encoding from the first "encoding=" it meets in the declaration, even
+// inside another attribute's name or value, so only the version, the encoding
+// and the standalone flag stay, each in a form that cannot be misread.
+void CorrectDeclaration(pugi::xml_document &tree, pugi::xml_encoding encoding)
+{
+    pugi::xml_node declaration;
     for (pugi::xml_node node : tree.children()) {
         if (node.type() == pugi::node_declaration) {
-            encoding = node.attribute("encoding");
+            declaration = node;
             break;
         }
     }
-    if (!encoding)
-        return pugi::encoding_utf8;
-    const QString name = AsciiCase::Folded(QString::fromUtf8(encoding.value()));
-    if (name == u"iso-8859-1" || name == u"latin1")
-        return pugi::encoding_latin1;
-    if (name != u"utf-8")
-        encoding.set_value("UTF-8");
-    return pugi::encoding_utf8;
+    if (!declaration)
+        return;
+    const QString version = QString::fromUtf8(declaration.attribute("version").value());
+    const QString named = AsciiCase::Folded(QString::fromUtf8(declaration.attribute("encoding").value()));
+    const QByteArray standalone = declaration.attribute("standalone").value();
+    const bool latin1 = encoding == pugi::encoding_latin1;
+    const bool namesWritten = latin1 ? named == u"iso-8859-1" || named == u"latin1" : named == u"utf-8";
+    const QByteArray encodingName = namesWritten ? QByteArray(declaration.attribute("encoding").value())
+                                                 : QByteArray(latin1 ? "ISO-8859-1" : "UTF-8");
+    const bool hasEncoding = latin1 || declaration.attribute("encoding");
+    declaration.remove_attributes();
+    declaration.append_attribute("version").set_value(version == u"1.1" ? "1.1" : "1.0");
+    if (hasEncoding)
+        declaration.append_attribute("encoding").set_value(encodingName.constData());
+    if (standalone == "yes" || standalone == "no")
+        declaration.append_attribute("standalone").set_value(standalone.constData());
 }
 
 } // namespace
@@ -64,6 +81,7 @@ Error CXmlDocument::Load(const QString &filePath)
     // Without parse_ws_pcdata whitespace-only text is dropped. A DOCTYPE is kept
     // as text and its entities are never resolved, so a file cannot pull in others.
     const pugi::xml_parse_result result = dom->tree.load_buffer(bytes.constData(), bytes.size(), pugi::parse_full);
+    dom->encoding = result.encoding;
     if (result.status == pugi::status_out_of_memory) {
         dom->tree.reset();
         return Error(ErrorCode::OutOfMemory, filePath);
@@ -90,7 +108,8 @@ Error CXmlDocument::Save(const QString &filePath)
     const QString target = filePath.isEmpty() ? path : filePath;
     if (!dom || target.isEmpty())
         return Error(ErrorCode::WriteFailed, target);
-    const pugi::xml_encoding encoding = OutputEncoding(dom->tree);
+    const pugi::xml_encoding encoding = OutputEncoding(dom->encoding);
+    CorrectDeclaration(dom->tree, encoding);
     ByteWriter writer;
     for (pugi::xml_node node : dom->tree.children()) {
         if (node != dom->detached)

@@ -17,6 +17,8 @@ struct XmlDom
 {
     pugi::xml_document tree;
     pugi::xml_node detached;
+    // The encoding the file was read in; a new document is UTF-8.
+    pugi::xml_encoding encoding = pugi::encoding_utf8;
 
     // The element new elements wait under until they are attached.
     pugi::xml_node DetachedHolder()

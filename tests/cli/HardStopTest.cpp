@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 TEST(HardStopTest, AKilledConverterLeavesNoToolRunningAndItsFilesGoAtTheNextStart)
 {
     Sandbox sandbox;
     const QString book = QStringLiteral(QUILLFOLD_TEST_DATA "/books/dictionary.azw");
-    QProcess *converter = sandbox.Start({QStringLiteral("--output-dir"), sandbox.OutFolder(), book});
+    const std::unique_ptr<QProcess> converter(sandbox.Start({QStringLiteral("--output-dir"), sandbox.OutFolder(), book}));
     const bool rendering = Sandbox::WaitFor(
         [&] { return sandbox.ProcessesLeft().filter(QStringLiteral("chromium")).size() > 0; }, 60000);
     ASSERT_TRUE(rendering) << "the renderer never started";

@@ -46,7 +46,8 @@ public:
     // Returns the copy's path, empty when it cannot be made.
     QString ConverterWithWrappedTool(const QString &tool, const QByteArray &body) const;
 
-    // Starts the program (the converter when empty) with the sandbox's environment.
+    // Starts the program (the converter when empty) with the sandbox's environment;
+    // the caller owns the process.
     QProcess *Start(const QStringList &arguments, const QString &program = QString());
     // Runs the program (the converter when empty) to its end.
     CommandResult Run(const QStringList &arguments, const QString &program = QString());

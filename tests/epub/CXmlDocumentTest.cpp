@@ -211,6 +211,40 @@ TEST_F(CXmlDocumentTest, LoadDropsLayoutWhitespaceAndNeverResolvesExternalEntiti
     EXPECT_EQ(CompactXml(Path("in.xml")), "<root><a>&amp;e;</a><b> x </b></root>");
 }
 
+struct DeclarationCase
+{
+    const char *declaration;
+    const char *saved; // the declaration as written
+};
+
+// A reader takes the encoding from the first "encoding=" of the declaration,
+// wherever it stands; the saved declaration must name the encoding the file is
+// written in and nothing that reads as another.
+TEST_F(CXmlDocumentTest, SavedDeclarationNamesTheEncodingTheFileIsWrittenIn)
+{
+    const DeclarationCase cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version=\"1.0\" encoding=\"latin1\"?>", "<?xml version=\"1.0\" encoding=\"latin1\"?>"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?>"},
+        // Bytes glued to the attribute's name: read as Latin-1 all the same.
+        {"<?xml version=\"1.0\" \x9d\x9d" "encoding=\"ISO-8859-1\"?>", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+        // A version that holds "en" stops the reader's search for the encoding.
+        {"<?xml encoding=\"ISO-8859-1\" version=\"en\" standalone=\"yes\"?>",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"},
+    };
+    for (const DeclarationCase &c : cases) {
+        SCOPED_TRACE(c.declaration);
+        ASSERT_EQ(LoadText(QByteArray(c.declaration) + "<t>\xe9</t>"), Error());
+        ASSERT_EQ(document.Save(Path("first.xml")), Error());
+        const QByteArray saved = ReadBytes(Path("first.xml"));
+        EXPECT_EQ(saved.left(saved.indexOf('\n')).toStdString(), c.saved);
+        ASSERT_EQ(document.Load(Path("first.xml")), Error());
+        ASSERT_EQ(document.Save(Path("second.xml")), Error());
+        EXPECT_EQ(ReadBytes(Path("second.xml")).toStdString(), saved.toStdString());
+    }
+}
+
 TEST_F(CXmlDocumentTest, CloseDropsTheDocumentButNotTheNodesStillHeld)
 {
     ASSERT_EQ(LoadText("<root><a/></root>"), Error());

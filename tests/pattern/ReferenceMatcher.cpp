@@ -8,8 +8,9 @@
 using Kind = PatternNode::Kind;
 using Quantifier = PatternNode::Quantifier;
 
-ReferenceMatcher::ReferenceMatcher(std::u16string_view pattern, bool caseSensitive)
+ReferenceMatcher::ReferenceMatcher(std::u16string_view pattern, bool caseSensitive, long long maxSteps)
     : caseSensitive(caseSensitive)
+    , maxSteps(maxSteps)
 {
     std::u16string folded(pattern);
     if (!caseSensitive)
@@ -29,11 +30,13 @@ ReferenceMatcher::Outcome ReferenceMatcher::Search(std::u16string_view subject)
     Outcome outcome;
     if (error != PatternError::None)
         return outcome;
+    stepsLeft = maxSteps;
     const int lastStart = anchored || text.empty() ? 0 : int(text.size()) - 1;
     for (int start = 0; start <= lastStart; ++start) {
         if (Attempt(start, outcome))
             break;
     }
+    outcome.gaveUp = stepsLeft < 0;
     return outcome;
 }
 
@@ -48,6 +51,9 @@ bool ReferenceMatcher::Attempt(int start, Outcome &outcome)
 
 bool ReferenceMatcher::Match(const PatternNode &node, int pos, const Next &next)
 {
+    // Out of steps, every level answers true at once, which ends the search.
+    if (--stepsLeft < 0)
+        return true;
     switch (node.kind) {
     case Kind::Sequence:
         return MatchSequence(node, 0, pos, next);

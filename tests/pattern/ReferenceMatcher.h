@@ -5,6 +5,7 @@
 #include "pattern/PatternNode.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,14 @@ public:
         bool found = false;
         MatchSpan span;
         std::vector<MatchSpan> captures;
+        // The search took more steps than it was allowed and says nothing.
+        bool gaveUp = false;
     };
 
     // Parses a pattern with the engine's parser, lower-cased when case is ignored.
-    explicit ReferenceMatcher(std::u16string_view pattern, bool caseSensitive = true);
+    // A search gives up after maxSteps steps (the fuzzer's bound on a nested loop).
+    explicit ReferenceMatcher(std::u16string_view pattern, bool caseSensitive = true,
+                              long long maxSteps = std::numeric_limits<long long>::max());
 
     // The leftmost match in text, which ends at its first zero character; nothing
     // when the pattern did not parse.
@@ -49,6 +54,8 @@ private:
     char16_t At(int pos) const;
 
     bool caseSensitive;
+    long long maxSteps;
+    long long stepsLeft = 0;
     PatternError error = PatternError::None;
     std::unique_ptr<PatternNode> root;
     bool anchored = false;

@@ -31,8 +31,25 @@ TEST(TreeWriter, GivesTheRendererAWellFormedTreeWithNothingThatRuns)
         {"<svg><image xlink:href=\"file:///etc/secret.png\"/></svg>", "<svg><image></image></svg>"},
         // Style sheets wherever the parser finds them, to where it ends them.
         {"<style>p{}</stylex>p{background:url(http://x/a.png)}</style>", "<style>p{}<\\/stylex>p{background:none}</style>"},
+        // A comment that "</" opens stays one: escaped, its "/*" would no longer hide the rule.
+        {"<style></* {} a{background:url(http://x/a.png)} */</style>",
+         "<style></* {} a{background:url(http://x/a.png)} */</style>"},
         {"<svg><style>@import 'http://x/a.css';</style></svg>", "<svg><style></style></svg>"},
         {"<math><style>p{background:url(//x/a.png)}</style></math>", "<math><style>p{background:none}</style></math>"},
+        // Inside SVG a style element holds markup: its text stays text when read again.
+        {"<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>",
+         "<svg><style>&lt;img src=\"http://x/a.png\"&gt;</style></svg>"},
+        // Names that end SVG in the renderer's parser are not written inside it.
+        {"<svg><s>x</s><rect/><font size=\"1\">y</font><font>z</font></svg>",
+         "<svg>x<rect></rect>y<font>z</font></svg>"},
+        {"<svg><a>x</p>y<a href=\"r.html\">z</a></svg><svg><foreignObject><p>t</p></foreignObject></svg>",
+         "<svg><a>xy<a href=\"r.html\">z</a></a></svg><svg><foreignObject><p>t</p></foreignObject></svg>"},
+        // An SVG element named like an HTML one is not written as the HTML one.
+        {"<svg><textarea><a href=\"r.html\">t</a></textarea></svg>",
+         "<svg><textarea><a href=\"r.html\">t</a></textarea></svg>"},
+        // SVG presentation attributes are CSS values and load what a url() names.
+        {"<svg><rect fill=\"url(http://x/p.svg#g)\" mask=\"url(#m)\"/></svg>",
+         "<svg><rect fill=\"none\" mask=\"url(#m)\"></rect></svg>"},
         {"<p style=\"background:\\75 rl(http://x/a.png)\">t</p>", "<p style=\"background:none\">t</p>"},
         {"<!-- --!><img src=\"http://x/a.png\">", "<img>"},
         // A misnested element copied by the parser keeps its id once.
@@ -58,6 +75,9 @@ TEST(TreeWriter, BreaksBeforeTopLevelChaptersButNotAtThePartStart)
         {"<p>t</p><h2 id=\"c3\">Not top level</h2>", "<p>t</p><h2 id=\"c3\">Not top level</h2>"},
         // An empty element before the start still counts as the part's start.
         {"<div><a id=\"x\"></a><h1 id=\"c1\">One</h1></div>", "<div><a id=\"x\"></a><h1 id=\"c1\">One</h1></div>"},
+        // Never inside SVG, which a break would end in the renderer.
+        {"<p>t</p><svg><section><text>a</text><text id=\"c2\">b</text></section></svg>",
+         "<p>t</p>" + br + "<svg><section><text>a</text><text id=\"c2\">b</text></section></svg>"},
     };
     const TreeWriter writer({QStringLiteral("c1"), QStringLiteral("c2")});
     for (const auto &c : cases)

@@ -22,13 +22,9 @@ QString EscapeText(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// A style sheet placed inside a style element: "</style" would end the element early.
 QString StyleElement(const QString &css)
 {
-    QString text = css;
-    text.replace(QRegularExpression(QStringLiteral("</(style)"), QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("<\\/\\1"));
-    return QStringLiteral("<style>\n") + text + QStringLiteral("\n</style>\n");
+    return QStringLiteral("<style>\n") + CssFilter::InStyleElement(css) + QStringLiteral("\n</style>\n");
 }
 
 // The font features that turn letters into glyphs of their own: kerning,

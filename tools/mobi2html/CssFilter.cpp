@@ -2,6 +2,8 @@
 
 #include "LocalReferences.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Functions whose string arguments are addresses the renderer loads.
@@ -321,4 +323,10 @@ private:
 QString CssFilter::KeepLocal(const QString &css)
 {
     return Reader(css).Filtered();
+}
+
+QString CssFilter::InStyleElement(const QString &css)
+{
+    static const QRegularExpression end(QStringLiteral("</(style)"), QRegularExpression::CaseInsensitiveOption);
+    return QString(css).replace(end, QStringLiteral("<\\/\\1"));
 }

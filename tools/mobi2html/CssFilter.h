@@ -12,4 +12,8 @@ class CssFilter
 {
 public:
     static QString KeepLocal(const QString &css);
+    // The style sheet as the text of an HTML style element: "</style" would
+    // end the element early, so its "/" is escaped, which CSS reads the same.
+    // No other "</" is touched: "</*" starts a comment.
+    static QString InStyleElement(const QString &css);
 };

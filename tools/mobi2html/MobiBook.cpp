@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,14 +20,14 @@ QString TakeString(char *text)
 }
 
 // A PalmDB file whose type and creator say Mobipocket: a Kindle book,
-// whatever else is wrong with it.
-bool HasKindleSignature(const QString &path)
+// whatever else is wrong with it. The stream is left at its start.
+bool HasKindleSignature(std::FILE *file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(68);
-    return header.size() == 68 && header.mid(60, 8) == "BOOKMOBI";
+    char header[68];
+    const bool signature = std::fread(header, 1, sizeof header, file) == sizeof header
+        && std::memcmp(header + 60, "BOOKMOBI", 8) == 0;
+    std::rewind(file);
+    return signature;
 }
 
 QString NumberedName(const char *stem, size_t uid, const char *extension)
@@ -53,23 +54,35 @@ MobiBook::~MobiBook()
 // given up is told in Damage().
 bool MobiBook::Load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // fopen would open a folder too; QFile refuses anything it cannot read.
+    QFile checked(path);
+    if (!checked.open(QIODevice::ReadOnly)) {
         loadError = Error::Unreadable;
         return false;
     }
-    if (file.size() == 0) {
+    if (checked.size() == 0) {
         loadError = Error::Empty;
         return false;
     }
-    file.close();
+    checked.close();
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) {
+        loadError = Error::Unreadable;
+        return false;
+    }
+    const bool loaded = Load(file);
+    std::fclose(file);
+    return loaded;
+}
 
-    if (!LoadFile(path, true))
+bool MobiBook::Load(std::FILE *file)
+{
+    if (!LoadFile(file, true))
         return false;
     const bool hybrid = mobi_is_hybrid(data);
     if (ParseWithOrWithoutContents() || loadError == Error::Encrypted)
         return loadError == Error::None;
-    if (!hybrid || !LoadFile(path, false) || !ParseWithOrWithoutContents()) {
+    if (!hybrid || !LoadFile(file, false) || !ParseWithOrWithoutContents()) {
         damage.clear();
         loadError = Error::Damaged;
         return false;
@@ -78,10 +91,11 @@ bool MobiBook::Load(const QString &path)
     return true;
 }
 
-bool MobiBook::LoadFile(const QString &path, bool kf8)
+bool MobiBook::LoadFile(std::FILE *file, bool kf8)
 {
     FreeBook();
-    const bool kindleSignature = HasKindleSignature(path);
+    std::rewind(file);
+    const bool kindleSignature = HasKindleSignature(file);
     data = mobi_init();
     if (!data) {
         loadError = Error::Unreadable;
@@ -89,7 +103,7 @@ bool MobiBook::LoadFile(const QString &path, bool kf8)
     }
     if (!kf8)
         mobi_parse_kf7(data);
-    const MOBI_RET loaded = mobi_load_filename(data, QFile::encodeName(path).constData());
+    const MOBI_RET loaded = mobi_load_file(data, file);
     if (loaded != MOBI_SUCCESS) {
         if (loaded == MOBI_FILE_ENCRYPTED)
             loadError = Error::Encrypted;

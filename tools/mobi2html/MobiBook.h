@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
 
     // Reads and parses the book; on failure `error` says why.
     bool Load(const QString &path);
+    // The same from an open stream, read from its start (the fuzzer hands it bytes in memory).
+    bool Load(std::FILE *file);
     Error error() const { return loadError; }
     // What of a damaged book was left out to read the rest, one line each.
     QStringList Damage() const { return damage; }
@@ -63,7 +66,7 @@ public:
 
 private:
     // Loads the file afresh, the KF8 part of a hybrid or its MOBI 6 part.
-    bool LoadFile(const QString &path, bool kf8);
+    bool LoadFile(std::FILE *file, bool kf8);
     // Parses the loaded part, without its contents index when only that is damaged.
     bool ParseWithOrWithoutContents();
     bool Parse(bool withContents);

@@ -36,11 +36,13 @@ bool HoldsBlocks(const Node *node)
 {
     if (node->type != GUMBO_NODE_ELEMENT)
         return false;
+    // Never an SVG or MathML element: a break written inside one would end it.
     return node->parent == nullptr || node->parent->type == GUMBO_NODE_DOCUMENT
-        || IsOneOf(node->v.element.tag, {GUMBO_TAG_HTML, GUMBO_TAG_BODY, GUMBO_TAG_DIV, GUMBO_TAG_SECTION,
-                                         GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
-                                         GUMBO_TAG_MAIN, GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER, GUMBO_TAG_NAV,
-                                         GUMBO_TAG_FIGURE, GUMBO_TAG_LI, GUMBO_TAG_DD});
+        || (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML
+            && IsOneOf(node->v.element.tag, {GUMBO_TAG_HTML, GUMBO_TAG_BODY, GUMBO_TAG_DIV, GUMBO_TAG_SECTION,
+                                             GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE, GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
+                                             GUMBO_TAG_MAIN, GUMBO_TAG_HEADER, GUMBO_TAG_FOOTER, GUMBO_TAG_NAV,
+                                             GUMBO_TAG_FIGURE, GUMBO_TAG_LI, GUMBO_TAG_DD}));
 }
 
 // Elements that never reach the page, with everything in them: what runs or
@@ -65,6 +67,57 @@ bool IsVoid(GumboTag tag)
 bool IsPlainText(GumboTag tag)
 {
     return IsOneOf(tag, {GUMBO_TAG_TEXTAREA, GUMBO_TAG_XMP, GUMBO_TAG_PLAINTEXT, GUMBO_TAG_LISTING});
+}
+
+// A start tag of one of these names ends SVG or MathML in an HTML parser.
+// Should the book's parser have kept one inside, the renderer's parser would
+// not: the rest would be read as HTML, escaped and filtered as SVG.
+bool EndsForeignContent(const QString &name, const GumboElement &element)
+{
+    static const QSet<QString> names{
+        QStringLiteral("b"),      QStringLiteral("big"),  QStringLiteral("blockquote"), QStringLiteral("body"),
+        QStringLiteral("br"),     QStringLiteral("center"), QStringLiteral("code"),     QStringLiteral("dd"),
+        QStringLiteral("div"),    QStringLiteral("dl"),   QStringLiteral("dt"),         QStringLiteral("em"),
+        QStringLiteral("embed"),  QStringLiteral("h1"),   QStringLiteral("h2"),         QStringLiteral("h3"),
+        QStringLiteral("h4"),     QStringLiteral("h5"),   QStringLiteral("h6"),         QStringLiteral("head"),
+        QStringLiteral("hr"),     QStringLiteral("i"),    QStringLiteral("img"),        QStringLiteral("li"),
+        QStringLiteral("listing"), QStringLiteral("menu"), QStringLiteral("meta"),      QStringLiteral("nobr"),
+        QStringLiteral("ol"),     QStringLiteral("p"),    QStringLiteral("pre"),        QStringLiteral("ruby"),
+        QStringLiteral("s"),      QStringLiteral("small"), QStringLiteral("span"),      QStringLiteral("strong"),
+        QStringLiteral("strike"), QStringLiteral("sub"),  QStringLiteral("sup"),        QStringLiteral("table"),
+        QStringLiteral("tt"),     QStringLiteral("u"),    QStringLiteral("ul"),         QStringLiteral("var")};
+    if (element.tag_namespace == GUMBO_NAMESPACE_HTML)
+        return false;
+    if (name == u"font") {
+        for (const char *attribute : {"color", "face", "size"}) {
+            if (gumbo_get_attribute(&element.attributes, attribute))
+                return true;
+        }
+        return false;
+    }
+    return names.contains(name);
+}
+
+// Where SVG or MathML may hold HTML: foreignObject, desc and title, and
+// MathML's text elements.
+bool HoldsHtml(const GumboElement &element)
+{
+    if (element.tag_namespace == GUMBO_NAMESPACE_HTML)
+        return true;
+    if (element.tag_namespace == GUMBO_NAMESPACE_SVG)
+        return IsOneOf(element.tag, {GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+    return IsOneOf(element.tag, {GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT,
+                                 GUMBO_TAG_ANNOTATION_XML});
+}
+
+// An HTML element the book's parser put inside SVG or MathML where HTML has
+// no place (a "</p>" there makes an empty paragraph): written out, it would end
+// the SVG in the renderer's parser, which would read what follows as HTML.
+bool IsStrayHtml(const GumboNode *node)
+{
+    const GumboNode *parent = node->parent;
+    return node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML && parent && parent->type == GUMBO_NODE_ELEMENT
+        && !HoldsHtml(parent->v.element);
 }
 
 bool IsNameCharacter(QChar c)
@@ -148,7 +201,9 @@ bool KeepAttribute(const QString &name, QString &value, GumboTag tag, bool html)
         return false;
     if (LocalReferences::IsLoadingAttribute(name))
         return LocalReferences::IsLocal(value);
-    if (name == u"style")
+    // SVG's presentation attributes (fill, filter, mask, clip-path...) are CSS
+    // values and may hold a url() as a style does.
+    if (name == u"style" || !html)
         value = CssFilter::KeepLocal(value);
     return true;
 }
@@ -338,11 +393,12 @@ private:
         const QString name = ElementName(node);
         // A formatting element the parser opened again in a later block was
         // left open by the book: it ends with its own block.
-        if (!IsName(name) || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
+        if (!IsName(name) || EndsForeignContent(name, element) || IsStrayHtml(node)
+            || (node->parse_flags & GUMBO_INSERTION_RECONSTRUCTED_FORMATTING_ELEMENT)) {
             WriteChildren(node, 0);
             return;
         }
-        if (IsPlainText(element.tag)) {
+        if (element.tag_namespace == GUMBO_NAMESPACE_HTML && IsPlainText(element.tag)) {
             out += QStringLiteral("<pre>");
             WriteChildren(node, 0);
             out += QStringLiteral("</pre>");
@@ -388,9 +444,14 @@ private:
         }
         // The parser knows where the element really ends (a "</stylex>" inside
         // does not end it), so the filter sees all that the renderer will.
-        // Inside a style element only "</style" ends it: "</" is escaped, as
-        // CSS reads it the same.
-        out += CssFilter::KeepLocal(css).replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+        // Inside SVG or MathML a style element holds markup like any other
+        // ("&lt;img&gt;" there is an image once written as "<img>"), so its
+        // text is escaped as text.
+        const QString kept = CssFilter::KeepLocal(css);
+        if (node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML)
+            out += CssFilter::InStyleElement(kept);
+        else
+            AppendEscaped(out, kept, false);
     }
 
     void WriteStartTag(const Node *node, const QString &name)
