@@ -107,8 +107,7 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
         const qsizetype markerEnd = page.indexOf(end, marker + start.size());
         if (markerEnd < 0 || markerEnd - marker > 16)
             break;
-        if (const Error taken = TakeText(QStringView(page).mid(at, marker - at)); taken.Failed())
-            return taken;
+        TakeText(QStringView(page).mid(at, marker - at));
         if (const Error taken = TakeMarker(QStringView(page).mid(marker + start.size(), markerEnd - marker - start.size()));
             taken.Failed())
             return taken;
@@ -121,8 +120,7 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
             }
         }
     }
-    if (const Error taken = TakeText(QStringView(page).mid(at)); taken.Failed())
-        return taken;
+    TakeText(QStringView(page).mid(at));
     // Pictures no marker claimed (a book's background, a drawing's parts)
     // stay with the text they were printed beside.
     for (const QString &picture : std::exchange(pagePictures, {}))
@@ -130,11 +128,10 @@ Error ReadingStage::AddPage(const QString &page, const QStringList &pageAnchors)
     return {};
 }
 
-Error ReadingStage::TakeText(QStringView text)
+void ReadingStage::TakeText(QStringView text)
 {
     raw += text;
     TrackInlineTags(text);
-    return {};
 }
 
 Error ReadingStage::TakeMarker(QStringView marker)
@@ -150,8 +147,10 @@ Error ReadingStage::TakeMarker(QStringView marker)
     }
     bool number = false;
     const int slot = marker.toInt(&number);
-    if (!number)
-        return TakeText(marker);
+    if (!number) {
+        TakeText(marker);
+        return {};
+    }
     return StartSlot(slot);
 }
 

@@ -43,7 +43,7 @@ public:
     Error Finish();
 
 private:
-    Error TakeText(QStringView text);
+    void TakeText(QStringView text);
     Error TakeMarker(QStringView marker);
     Error StartSlot(int number);
     Error FinishSlot();
