@@ -5,6 +5,7 @@
 #include "MatchText.h"
 #include "ReferenceMatcher.h"
 
+#include "base/AsciiCase.h"
 #include "pattern/CompiledPattern.h"
 #include "pattern/FindAll.h"
 #include "pattern/PatternParser.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,18 +23,19 @@ namespace {
 
 // Both matchers backtrack without a step limit: a failing run takes time
 // polynomial in the text with the number of loops for its power, exponential
-// when a loop holds a choice (a loop or an alternative). Inputs are kept where
-// a run ends within the fuzzer's time limit, and the reference is bounded too.
+// when a loop holds a choice (a loop or an alternative): each character may
+// then go any of the choices' ways. Inputs are kept where a run ends within the
+// fuzzer's time limit, and the reference is bounded too.
 constexpr qsizetype MaxPattern = 48;
 constexpr qsizetype MaxText = 64;
-constexpr qsizetype MaxTextForNestedChoices = 16;
+constexpr double MaxChoicePaths = 65536;
 constexpr int MaxLoops = 3;
 constexpr long long MaxReferenceSteps = 200000;
 
 struct Growth
 {
     int loops = 0;
-    bool choiceInLoop = false;
+    int choicesInLoops = 0;
 };
 
 void Measure(const PatternNode &node, bool inLoop, Growth &growth)
@@ -41,19 +44,26 @@ void Measure(const PatternNode &node, bool inLoop, Growth &growth)
     const bool loop = node.kind == PatternNode::Kind::Repeat && node.quantifier != PatternNode::Quantifier::Optional
         && node.quantifier != PatternNode::Quantifier::LazyOptional;
     growth.loops += loop;
-    growth.choiceInLoop |= choice && inLoop;
+    growth.choicesInLoops += choice && inLoop;
     for (const auto &child : node.children)
         Measure(*child, inLoop || loop, growth);
 }
 
-bool RunsInTime(const QString &pattern, const QString &text)
+// Measures the pattern the engine compiles: without regard to case that is the
+// folded one, and folding can make a range valid that was not ("[e-Z]").
+bool RunsInTime(const QString &pattern, bool caseSensitive, const QString &text)
 {
-    const PatternParser::Result parsed = PatternParser::Parse(pattern.toStdU16String());
+    const PatternParser::Result parsed
+        = PatternParser::Parse((caseSensitive ? pattern : AsciiCase::Folded(pattern)).toStdU16String());
     if (!parsed.root)
         return true;
     Growth growth;
     Measure(*parsed.root, false, growth);
-    return growth.loops <= MaxLoops && text.size() <= (growth.choiceInLoop ? MaxTextForNestedChoices : MaxText);
+    if (growth.loops > MaxLoops)
+        return false;
+    if (growth.choicesInLoops == 0)
+        return text.size() <= MaxText;
+    return double(text.size()) * std::log2(growth.choicesInLoops + 1.0) <= std::log2(MaxChoicePaths);
 }
 
 std::string EngineOutcome(const CompiledPattern &pattern, const std::u16string &text)
@@ -85,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     // The text ends at its first zero character, as the engine reads it.
     QString text = split < 0 ? QString() : QString::fromUtf8(input.mid(split + 1));
     text.truncate(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)));
-    if (patternText.size() > MaxPattern || !RunsInTime(patternText, text))
+    if (patternText.size() > MaxPattern || !RunsInTime(patternText, caseSensitive, text))
         return 0;
 
     CompiledPattern pattern;
