@@ -33,8 +33,15 @@ TEST(CssFilter, KeepsLocalAddressesOnly)
         {"p { background: url(a.png\\29 http://x) }", "p { background: url(a.png\\29 http://x) }"},
         {"p { background: url(file:///etc/secret.png) }", "p { background: none }"},
         {"p { background: url(../../secret.png) }", "p { background: none }"},
+        {"p { background: url(a.png", "p { background: url(a.png"},
+        {"p { background: url(a.png \n", "p { background: url(a.png \n"},
+        {"p { background: url( 'a.png' ", "p { background: url( 'a.png' "},
+        {"p { background: url(http://x/a.png ", "p { background: none"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(CssFilter::KeepLocal(QString::fromUtf8(c.css)).toStdString(), c.stripped) << c.css;
+        // What the filter let through must come through again unchanged.
+        EXPECT_EQ(CssFilter::KeepLocal(QString::fromUtf8(c.stripped)).toStdString(), c.stripped) << c.stripped;
+    }
 }
 

@@ -227,6 +227,14 @@ private:
             out += QStringLiteral("none");
     }
 
+    // The end of the sheet closes an open url( as a ")" does: the page writes
+    // a line break after every sheet, so an address cut short at the end must
+    // still read the same with that break behind it.
+    bool ClosesUrl() const
+    {
+        return at >= text.size() || Peek() == u')';
+    }
+
     // "url(" has been read: reads to past its ")"; whether its address is
     // local and written so that a browser reads the same address.
     bool ReadUrl()
@@ -237,13 +245,13 @@ private:
         if (Peek() == u'"' || Peek() == u'\'') {
             address = ReadString();
             SkipWhitespace();
-            readable = Peek() == u')';
+            readable = ClosesUrl();
         } else {
             while (at < text.size() && text[at] != u')') {
                 const QChar c = text[at];
                 if (IsWhitespace(c)) {
                     SkipWhitespace();
-                    readable = readable && Peek() == u')';
+                    readable = readable && ClosesUrl();
                     break;
                 }
                 if (c == u'"' || c == u'\'' || c == u'(' || (c == u'\\' && !ValidEscape())) {
