@@ -39,15 +39,21 @@ pugi::xml_encoding OutputEncoding(pugi::xml_encoding read)
 // The declaration made to say what is written and nothing else. A reader takes
 // the encoding from the first "encoding=" it meets in the declaration, even
 // inside another attribute's name or value, so only the version, the encoding
-// and the standalone flag stay, each in a form that cannot be misread.
+// and the standalone flag stay, each in a form that cannot be misread. A file
+// begins with one declaration only: any further one the parser let through is
+// dropped, or the saved file would not load again.
 void CorrectDeclaration(pugi::xml_document &tree, pugi::xml_encoding encoding)
 {
     pugi::xml_node declaration;
-    for (pugi::xml_node node : tree.children()) {
+    for (pugi::xml_node node = tree.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
         if (node.type() == pugi::node_declaration) {
-            declaration = node;
-            break;
+            if (declaration)
+                tree.remove_child(node);
+            else
+                declaration = node;
         }
+        node = next;
     }
     if (!declaration)
         return;

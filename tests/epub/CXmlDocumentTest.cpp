@@ -232,6 +232,8 @@ TEST_F(CXmlDocumentTest, SavedDeclarationNamesTheEncodingTheFileIsWrittenIn)
         // A version that holds "en" stops the reader's search for the encoding.
         {"<?xml encoding=\"ISO-8859-1\" version=\"en\" standalone=\"yes\"?>",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>"},
+        // A second declaration is no declaration; the first one is kept.
+        {"<?xml version=\"1.0\"?><?xml encoding=\"\x15\"?>", "<?xml version=\"1.0\"?>"},
     };
     for (const DeclarationCase &c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -239,6 +241,7 @@ TEST_F(CXmlDocumentTest, SavedDeclarationNamesTheEncodingTheFileIsWrittenIn)
         ASSERT_EQ(document.Save(Path("first.xml")), Error());
         const QByteArray saved = ReadBytes(Path("first.xml"));
         EXPECT_EQ(saved.left(saved.indexOf('\n')).toStdString(), c.saved);
+        EXPECT_EQ(saved.count("<?xml"), 1);
         ASSERT_EQ(document.Load(Path("first.xml")), Error());
         ASSERT_EQ(document.Save(Path("second.xml")), Error());
         EXPECT_EQ(ReadBytes(Path("second.xml")).toStdString(), saved.toStdString());
