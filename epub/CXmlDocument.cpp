@@ -58,13 +58,14 @@ void CorrectDeclaration(pugi::xml_document &tree, pugi::xml_encoding encoding)
     if (!declaration)
         return;
     const QString version = QString::fromUtf8(declaration.attribute("version").value());
-    const QString named = AsciiCase::Folded(QString::fromUtf8(declaration.attribute("encoding").value()));
+    const pugi::xml_attribute encodingAttribute = declaration.attribute("encoding");
+    const QByteArray written = encodingAttribute.value();
+    const QString named = AsciiCase::Folded(QString::fromUtf8(written));
     const QByteArray standalone = declaration.attribute("standalone").value();
     const bool latin1 = encoding == pugi::encoding_latin1;
     const bool namesWritten = latin1 ? named == u"iso-8859-1" || named == u"latin1" : named == u"utf-8";
-    const QByteArray encodingName = namesWritten ? QByteArray(declaration.attribute("encoding").value())
-                                                 : QByteArray(latin1 ? "ISO-8859-1" : "UTF-8");
-    const bool hasEncoding = latin1 || declaration.attribute("encoding");
+    const QByteArray encodingName = namesWritten ? written : QByteArray(latin1 ? "ISO-8859-1" : "UTF-8");
+    const bool hasEncoding = latin1 || encodingAttribute;
     declaration.remove_attributes();
     declaration.append_attribute("version").set_value(version == u"1.1" ? "1.1" : "1.0");
     if (hasEncoding)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Takes a string libmobi allocated for the caller.
@@ -54,23 +56,20 @@ MobiBook::~MobiBook()
 // given up is told in Damage().
 bool MobiBook::Load(const QString &path)
 {
-    // fopen would open a folder too; QFile refuses anything it cannot read.
-    QFile checked(path);
-    if (!checked.open(QIODevice::ReadOnly)) {
-        loadError = Error::Unreadable;
-        return false;
-    }
-    if (checked.size() == 0) {
-        loadError = Error::Empty;
-        return false;
-    }
-    checked.close();
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) {
+    // fopen opens a folder too: only what reads as a file is a book.
+    struct stat status{};
+    if (!file || fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode)) {
+        if (file)
+            std::fclose(file);
         loadError = Error::Unreadable;
         return false;
     }
-    const bool loaded = Load(file);
+    bool loaded = false;
+    if (status.st_size == 0)
+        loadError = Error::Empty;
+    else
+        loaded = Load(file);
     std::fclose(file);
     return loaded;
 }
